@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "automation/dispatch.hpp"
+#include "automation/operation_table.hpp"
+#include "sim/host/platform_model.hpp"
+
+namespace vireo::sim {
+
+// One call the plug-in made to the host, with its input values as they arrived.
+struct HostCall {
+    std::string operation;
+    std::vector<automation::Variant> arguments;  // outputs appear as their preset values
+    int32_t result = 0;
+};
+
+// What the controller answers to a command string.
+struct ControllerReply {
+    int32_t result = 0;  // greater than 1: failure
+    std::string reply;
+    std::string error;
+};
+
+// The replacement host's automation object: the 25 operations a torque option calls,
+// over a platform model. Every call is recorded. Test controls (prefixed sim_) make an
+// operation unknown, make its invocation fail, or fix its result.
+class SimHost final : public automation::RefCounted<automation::Dispatch> {
+public:
+    using Controller = std::function<ControllerReply(const std::string& command)>;
+
+    SimHost();
+
+    automation::Status idOfName(std::string_view name, int32_t& id) override;
+    automation::Status invoke(int32_t id, std::span<automation::Variant> arguments,
+                              automation::Variant& result) override;
+
+    PlatformModel& platform() { return platform_; }
+
+    std::vector<HostCall> calls() const;
+    std::vector<HostCall> callsOf(std::string_view operation) const;
+    void clearCalls();
+
+    // The menu items and measurements the option has registered and not yet removed.
+    std::map<int32_t, std::string> menuItems() const;
+    std::map<int32_t, std::string> registeredMeasurements() const;  // handle -> keyword
+
+    void sim_setUnknown(std::string_view operation, bool unknown);
+    void sim_failInvocation(std::string_view operation, automation::Status status);
+    void sim_setResult(std::string_view operation, int32_t result);
+    void sim_clearFaults();
+    // Highest field the magnet allows; unset leaves the caller's preset.
+    void sim_setMagnetLimit(std::optional<double> highestField);
+    void sim_setController(Controller controller);
+    void sim_setQmapNames(std::vector<std::string> names);
+    void sim_setQmapValues(std::vector<double> values);
+    void sim_setQmapLoadResult(int32_t result);
+
+    static std::vector<std::string_view> operationNames();
+
+protected:
+    ~SimHost() override;
+
+private:
+    using Args = std::span<automation::Variant>;
+    void buildOperations();
+    void add(std::string_view name, size_t count, std::function<int32_t(Args)> body);
+
+    automation::OperationTable operations_;
+    PlatformModel platform_;
+
+    mutable std::mutex mutex_;
+    std::vector<HostCall> calls_;
+    std::set<std::string, std::less<>> unknown_;
+    std::map<std::string, automation::Status, std::less<>> failures_;
+    std::map<std::string, int32_t, std::less<>> results_;
+    std::optional<double> magnetLimit_;
+    Controller controller_;
+    std::vector<std::string> qmapNames_;
+    std::vector<double> qmapValues_;
+    int32_t qmapLoadResult_ = 0;
+    int32_t nextMenuId_ = 32001;
+    int32_t nextMeasurementHandle_ = 501;
+    std::map<int32_t, std::string> menuItems_;
+    std::map<int32_t, std::string> measurements_;
+};
+
+// Offers a SimHost under its ProgID while it lives, as the running host registers its
+// automation object.
+class HostRegistration {
+public:
+    HostRegistration(std::string_view progId, automation::Ref<SimHost> host);
+    ~HostRegistration();
+    HostRegistration(const HostRegistration&) = delete;
+    HostRegistration& operator=(const HostRegistration&) = delete;
+
+private:
+    uint32_t cookie_;
+};
+
+}  // namespace vireo::sim

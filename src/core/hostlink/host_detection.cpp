@@ -1,0 +1,52 @@
+#include "automation/class_registry.hpp"
+#include "core/hostlink/host_link.hpp"
+#include "core/state/option_state.hpp"
+#include "platform/services.hpp"
+
+namespace vireo {
+
+namespace {
+
+struct HostRow {
+    std::string_view executable;
+    HostKind kind;
+    std::string_view progId;
+};
+
+constexpr HostRow kHostDetection[] = {
+    {"SorrelView.exe", HostKind::Sorrel, "KV.VELMONT.SORREL.1"},
+    {"Fenwick.exe", HostKind::Fenwick, "KV.VELMONT.FENWICK.1"},
+    {"Larkin.exe", HostKind::Larkin, "KV.VELMONT.LARKIN.1"},
+    {"Ostrea.exe", HostKind::Ostrea, "KV.VELMONT.OSTREA.1"},
+};
+
+}  // namespace
+
+bool FindProcess(std::string_view executableName) {
+    const std::string wanted = platform::upperAscii(executableName);
+    for (const auto& name : platform::services().processes->processNames()) {
+        if (platform::upperAscii(name) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CHostLink& ConnectToHost() {
+    OptionState& state = optionState();
+    for (const auto& row : kHostDetection) {
+        if (!FindProcess(row.executable)) {
+            continue;
+        }
+        // The host kind follows the process found, whether or not its object was made.
+        automation::Ref<automation::Dispatch> host;
+        automation::ClassRegistry::createObject(row.progId, host);
+        state.hostLink = std::make_unique<CHostLink>(std::move(host));
+        state.hostLink->hostKind = row.kind;
+        return *state.hostLink;
+    }
+    state.hostLink = std::make_unique<CHostLink>();
+    return *state.hostLink;
+}
+
+}  // namespace vireo

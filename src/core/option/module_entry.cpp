@@ -1,0 +1,89 @@
+#include "core/option/module_entry.hpp"
+
+#include "automation/registration.hpp"
+#include "core/option/class_factory.hpp"
+#include "core/option/option.hpp"
+#include "core/option/type_library.hpp"
+#include "core/state/option_state.hpp"
+#include "platform/services.hpp"
+
+namespace vireo {
+
+automation::Status OptionClassFactory::createInstance(automation::Ref<automation::Dispatch>& object) {
+    object = automation::Ref<automation::Dispatch>(new COption);
+    return automation::kOk;
+}
+
+automation::Status OptionClassFactory::lockServer(bool lock) {
+    if (lock) {
+        optionState().moduleLock.lock();
+    } else {
+        optionState().moduleLock.unlock();
+    }
+    return automation::kOk;
+}
+
+OptionClassFactory& OptionClassFactory::instance() {
+    static OptionClassFactory factory;
+    return factory;
+}
+
+namespace {
+// The single objects exist from the moment the module is loaded.
+[[maybe_unused]] const bool moduleObjectsCreated = (optionState(), OptionClassFactory::instance(), true);
+
+std::string modulePath() {
+    return platform::services().library->modulePathOf(reinterpret_cast<const void*>(&DllGetClassObject));
+}
+}  // namespace
+
+}  // namespace vireo
+
+using namespace vireo;
+
+automation::Status DllGetClassObject(const automation::Guid* classId,
+                                     const automation::Guid* interfaceId, void** object) {
+    if (object == nullptr) {
+        return automation::kPointer;
+    }
+    *object = nullptr;
+    if (classId == nullptr || interfaceId == nullptr) {
+        return automation::kPointer;
+    }
+    if (!(*classId == kClsidOption)) {
+        return automation::kClassNotAvailable;
+    }
+    if (!(*interfaceId == automation::kIidClassFactory) && !(*interfaceId == automation::kIidUnknown)) {
+        return automation::kNoInterface;
+    }
+    automation::ClassFactory* factory = &OptionClassFactory::instance();
+    factory->addRef();
+    *object = factory;
+    return automation::kOk;
+}
+
+automation::Status DllCanUnloadNow() {
+    return optionState().moduleLock.canUnload() ? automation::kOk : automation::kFalse;
+}
+
+automation::Status DllRegisterServer() {
+    const std::string path = modulePath();
+    if (!automation::registerTypeLibrary(optionTypeLibrary(), path)) {
+        return automation::kSelfRegTypeLib;
+    }
+    automation::ServerRegistration server{std::string(kProgId), kClsidOption, path, "OPTION"};
+    if (!automation::registerServer(server)) {
+        return automation::kSelfRegClass;
+    }
+    return automation::kOk;
+}
+
+automation::Status DllUnregisterServer() {
+    if (!automation::unregisterTypeLibrary(optionTypeLibrary())) {
+        return automation::kSelfRegTypeLib;
+    }
+    if (!automation::unregisterServer(kProgId, kClsidOption)) {
+        return automation::kSelfRegClass;
+    }
+    return automation::kOk;
+}

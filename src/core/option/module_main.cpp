@@ -1,0 +1,1 @@
+// The plug-in module: everything comes from the option library, linked whole.

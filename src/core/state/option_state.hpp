@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "automation/class_registry.hpp"
+#include "automation/module_lock.hpp"
+#include "core/hostlink/host_link.hpp"
+#include "core/state/kinds.hpp"
+#include "core/state/per_host_values.hpp"
+#include "core/state/ports.hpp"
+
+namespace vireo {
+
+// Everything the parts of the module share, for the life of the loaded module. The single
+// objects are created in the order of their members and destroyed in reverse.
+struct OptionState {
+    // Single objects. Those of subsystems still to come are null until they join.
+    MainDialogPort* mainDialog = nullptr;
+    CalibrationRunPort* calibrationRun = nullptr;
+    automation::ModuleLock moduleLock;  // with the class factory: what keeps the module in
+
+    // Set by install, cleared by uninstall and by a failed install.
+    std::unique_ptr<CHostLink> hostLink;
+    HardwareKind hardwareKind = HardwareKind::Sim;
+    PerHostValues perHost;
+    // Command identities handed to the host; never reused while the module is loaded.
+    std::atomic<int32_t> nextCommandIdentity{0x00010001};
+};
+
+// The module's one state.
+OptionState& optionState();
+
+}  // namespace vireo

@@ -1,0 +1,98 @@
+#include "platform/clock.hpp"
+
+#include <algorithm>
+#include <thread>
+
+namespace vireo::platform {
+
+Clock::~Clock() = default;
+
+int64_t RealClock::elapsedMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t RealClock::tickCount() const { return systemTickCount(); }
+
+void RealClock::sleepMs(int64_t ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+LocalTime RealClock::localTime() const { return localTimeFromEpochMs(wallClockEpochMs()); }
+
+std::chrono::nanoseconds RealClock::realDurationFor(int64_t clockMs) const {
+    return std::chrono::milliseconds(std::max<int64_t>(clockMs, 0));
+}
+
+ScaledClock::ScaledClock(double scale)
+    : realOrigin_(std::chrono::steady_clock::now()),
+      scale_(scale > 0 ? scale : 1.0),
+      calendarStartMs_(wallClockEpochMs()),
+      tickStart_(systemTickCount()) {}
+
+int64_t ScaledClock::elapsedLocked() const {
+    const auto real = std::chrono::steady_clock::now() - realOrigin_;
+    const double realMs = std::chrono::duration<double, std::milli>(real).count();
+    return clockAtOrigin_ + static_cast<int64_t>(realMs * scale_);
+}
+
+int64_t ScaledClock::elapsedMs() const {
+    std::lock_guard lock(mutex_);
+    return elapsedLocked();
+}
+
+uint32_t ScaledClock::tickCount() const {
+    return tickStart_ + static_cast<uint32_t>(static_cast<uint64_t>(elapsedMs()));
+}
+
+void ScaledClock::sleepMs(int64_t ms) {
+    if (ms <= 0) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    const int64_t target = elapsedLocked() + ms;
+    for (int64_t now = elapsedLocked(); now < target; now = elapsedLocked()) {
+        const double realNs = static_cast<double>(target - now) * 1e6 / scale_;
+        // Bounded so that a change of scale is noticed soon.
+        const auto wait = std::min(std::chrono::nanoseconds(static_cast<int64_t>(realNs) + 1),
+                                   std::chrono::nanoseconds(std::chrono::milliseconds(20)));
+        wake_.wait_for(lock, wait);
+    }
+}
+
+LocalTime ScaledClock::localTime() const {
+    return localTimeFromEpochMs(calendarStartMs_ + elapsedMs());
+}
+
+std::chrono::nanoseconds ScaledClock::realDurationFor(int64_t clockMs) const {
+    std::lock_guard lock(mutex_);
+    const double ns = static_cast<double>(std::max<int64_t>(clockMs, 0)) * 1e6 / scale_;
+    return std::chrono::nanoseconds(static_cast<int64_t>(ns));
+}
+
+double ScaledClock::scale() const {
+    std::lock_guard lock(mutex_);
+    return scale_;
+}
+
+void ScaledClock::setScale(double scale) {
+    {
+        std::lock_guard lock(mutex_);
+        clockAtOrigin_ = elapsedLocked();
+        realOrigin_ = std::chrono::steady_clock::now();
+        scale_ = scale > 0 ? scale : 1.0;
+    }
+    wake_.notify_all();
+}
+
+void ScaledClock::advance(int64_t ms) {
+    {
+        std::lock_guard lock(mutex_);
+        clockAtOrigin_ += std::max<int64_t>(ms, 0);
+    }
+    wake_.notify_all();
+}
+
+}  // namespace vireo::platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace vireo::platform {
+
+// Calendar time as the local clock on the wall shows it.
+struct LocalTime {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int dayOfYear = 0;  // 0 = 1 January
+    bool daylightSaving = false;
+};
+
+// Every wait, pause, timer and time stamp of the system goes through a Clock, so that a
+// scaled clock can run hour-long sequences in seconds.
+class Clock {
+public:
+    virtual ~Clock();
+
+    // Monotonic milliseconds of clock time since an arbitrary origin.
+    virtual int64_t elapsedMs() const = 0;
+    // The system's millisecond tick counter; wraps like the platform's 32-bit counter.
+    virtual uint32_t tickCount() const = 0;
+    virtual void sleepMs(int64_t ms) = 0;
+    virtual LocalTime localTime() const = 0;
+    // How long a real wait must be to let `clockMs` of clock time pass.
+    virtual std::chrono::nanoseconds realDurationFor(int64_t clockMs) const = 0;
+};
+
+class RealClock final : public Clock {
+public:
+    int64_t elapsedMs() const override;
+    uint32_t tickCount() const override;
+    void sleepMs(int64_t ms) override;
+    LocalTime localTime() const override;
+    std::chrono::nanoseconds realDurationFor(int64_t clockMs) const override;
+};
+
+// Time runs `scale` times faster than real time: sleeps shrink, ticks grow. `advance`
+// jumps forward at once and wakes every sleeper whose time has come.
+class ScaledClock final : public Clock {
+public:
+    explicit ScaledClock(double scale = 1.0);
+
+    int64_t elapsedMs() const override;
+    uint32_t tickCount() const override;
+    void sleepMs(int64_t ms) override;
+    LocalTime localTime() const override;
+    std::chrono::nanoseconds realDurationFor(int64_t clockMs) const override;
+
+    double scale() const;
+    void setScale(double scale);
+    void advance(int64_t ms);
+
+private:
+    int64_t elapsedLocked() const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::chrono::steady_clock::time_point realOrigin_;
+    int64_t clockAtOrigin_ = 0;  // clock ms already elapsed when realOrigin_ was taken
+    double scale_;
+    int64_t calendarStartMs_;  // wall-clock ms since the epoch when the clock was made
+    uint32_t tickStart_;
+};
+
+// Converts milliseconds since the epoch to local calendar time (OS backend).
+LocalTime localTimeFromEpochMs(int64_t epochMs);
+int64_t wallClockEpochMs();
+uint32_t systemTickCount();
+
+}  // namespace vireo::platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vireo::platform {
+
+// Files are named in the system's own text form ("C:\KvSorrel\Vireo\LogFiles\x.dat"),
+// so that paths in messages, files and settings stay exactly as the users know them.
+class Files {
+public:
+    virtual ~Files();
+
+    virtual std::filesystem::path nativePath(std::string_view systemPath) const = 0;
+
+    virtual bool exists(std::string_view path) const = 0;
+    virtual std::optional<std::string> readAll(std::string_view path) const = 0;
+    virtual bool writeAll(std::string_view path, std::string_view data) = 0;
+    // Opens, appends and closes, so the file is complete after every call.
+    virtual bool append(std::string_view path, std::string_view data) = 0;
+    virtual bool remove(std::string_view path) = 0;
+    virtual bool makeDirectories(std::string_view path) = 0;
+    // Names of the files in a folder whose names match a pattern with * and ?.
+    virtual std::vector<std::string> list(std::string_view folder,
+                                          std::string_view pattern) const = 0;
+};
+
+// Files under a root folder; a drive letter "C:" becomes the folder "C" below the root and
+// "\" becomes "/". Writes below a denied prefix fail, as an unwritable disk would.
+class RootedFiles final : public Files {
+public:
+    explicit RootedFiles(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    void denyWrites(std::string systemPathPrefix);
+    void allowAllWrites();
+
+    std::filesystem::path nativePath(std::string_view systemPath) const override;
+    bool exists(std::string_view path) const override;
+    std::optional<std::string> readAll(std::string_view path) const override;
+    bool writeAll(std::string_view path, std::string_view data) override;
+    bool append(std::string_view path, std::string_view data) override;
+    bool remove(std::string_view path) override;
+    bool makeDirectories(std::string_view path) override;
+    std::vector<std::string> list(std::string_view folder,
+                                  std::string_view pattern) const override;
+
+private:
+    bool writable(std::string_view path) const;
+
+    std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> deniedPrefixes_;
+};
+
+bool matchesWildcard(std::string_view name, std::string_view pattern);
+
+}  // namespace vireo::platform

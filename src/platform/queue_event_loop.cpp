@@ -1,0 +1,154 @@
+#include "platform/queue_event_loop.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace vireo::platform {
+
+EventLoop::~EventLoop() = default;
+
+namespace {
+// A scaled clock can be advanced without the loop being told; look again this often.
+constexpr auto kLongestRealWait = std::chrono::milliseconds(20);
+}  // namespace
+
+QueueEventLoop::QueueEventLoop(Clock& clock) : clock_(clock), owner_(std::this_thread::get_id()) {}
+
+void QueueEventLoop::bindToCurrentThread() {
+    std::lock_guard lock(mutex_);
+    owner_ = std::this_thread::get_id();
+}
+
+bool QueueEventLoop::isLoopThread() const {
+    std::lock_guard lock(mutex_);
+    return owner_ == std::this_thread::get_id();
+}
+
+void QueueEventLoop::post(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+}
+
+EventLoop::TimerId QueueEventLoop::setTimer(uint32_t periodMs, Task onTick) {
+    std::lock_guard lock(mutex_);
+    const TimerId id = nextTimerId_++;
+    if (nextTimerId_ == 0) {
+        nextTimerId_ = 1;
+    }
+    Timer timer;
+    timer.periodMs = std::max<uint32_t>(periodMs, 1);
+    timer.dueMs = clock_.elapsedMs() + timer.periodMs;
+    timer.onTick = std::make_shared<Task>(std::move(onTick));
+    timers_[id] = std::move(timer);
+    return id;
+}
+
+void QueueEventLoop::killTimer(TimerId id) {
+    std::lock_guard lock(mutex_);
+    timers_.erase(id);
+}
+
+bool QueueEventLoop::runOne() {
+    std::unique_lock lock(mutex_);
+    if (!tasks_.empty()) {
+        Task task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+        return true;
+    }
+    const int64_t now = clock_.elapsedMs();
+    for (auto& [id, timer] : timers_) {
+        if (timer.running || timer.dueMs > now) {
+            continue;
+        }
+        timer.running = true;
+        timer.dueMs = now + timer.periodMs;
+        const TimerId firing = id;
+        auto onTick = timer.onTick;
+        lock.unlock();
+        (*onTick)();
+        lock.lock();
+        if (auto it = timers_.find(firing); it != timers_.end()) {
+            it->second.running = false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void QueueEventLoop::waitForWork(int64_t limitMs) {
+    std::unique_lock lock(mutex_);
+    if (!tasks_.empty() || quitRequests_ > 0) {
+        return;
+    }
+    int64_t until = limitMs;
+    for (const auto& [id, timer] : timers_) {
+        if (!timer.running) {
+            until = std::min(until, timer.dueMs);
+        }
+    }
+    const int64_t now = clock_.elapsedMs();
+    if (until <= now) {
+        return;
+    }
+    const auto wait = std::min<std::chrono::nanoseconds>(clock_.realDurationFor(until - now),
+                                                         kLongestRealWait);
+    wake_.wait_for(lock, wait);
+}
+
+void QueueEventLoop::processPending() {
+    while (runOne()) {
+    }
+}
+
+void QueueEventLoop::run() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (quitRequests_ > 0) {
+                --quitRequests_;
+                return;
+            }
+        }
+        if (!runOne()) {
+            waitForWork(std::numeric_limits<int64_t>::max());
+        }
+    }
+}
+
+void QueueEventLoop::quit() {
+    {
+        std::lock_guard lock(mutex_);
+        ++quitRequests_;
+    }
+    wake_.notify_all();
+}
+
+bool QueueEventLoop::runUntil(const std::function<bool()>& done, int64_t timeoutMs) {
+    const int64_t deadline = timeoutMs < 0 ? std::numeric_limits<int64_t>::max()
+                                           : clock_.elapsedMs() + timeoutMs;
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (quitRequests_ > 0) {
+                // Leave the quit for the run() it was meant for.
+                return done();
+            }
+        }
+        if (clock_.elapsedMs() >= deadline) {
+            return done();
+        }
+        if (!runOne()) {
+            waitForWork(deadline);
+        }
+    }
+}
+
+}  // namespace vireo::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.hpp"
+#include "platform/event_loop.hpp"
+
+namespace vireo::platform {
+
+// An event loop of our own over a task queue and the Clock. Its thread is the one that
+// created it (or the last one that called bindToCurrentThread).
+class QueueEventLoop final : public EventLoop {
+public:
+    explicit QueueEventLoop(Clock& clock);
+
+    void bindToCurrentThread();
+
+    void post(Task task) override;
+    TimerId setTimer(uint32_t periodMs, Task onTick) override;
+    void killTimer(TimerId id) override;
+    void run() override;
+    void quit() override;
+    bool runUntil(const std::function<bool()>& done, int64_t timeoutMs = -1) override;
+    void processPending() override;
+    bool isLoopThread() const override;
+
+private:
+    struct Timer {
+        uint32_t periodMs = 0;
+        int64_t dueMs = 0;
+        std::shared_ptr<Task> onTick;
+        bool running = false;
+    };
+
+    // Runs one ready task or due timer; false when nothing was ready.
+    bool runOne();
+    // Waits until something may be ready, at most until `limitMs` of clock time.
+    void waitForWork(int64_t limitMs);
+
+    Clock& clock_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    std::map<TimerId, Timer> timers_;
+    TimerId nextTimerId_ = 1;
+    int quitRequests_ = 0;
+    std::thread::id owner_;
+};
+
+}  // namespace vireo::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/clock.hpp"
+#include "platform/config.hpp"
+#include "platform/event_loop.hpp"
+#include "platform/files.hpp"
+#include "platform/library.hpp"
+#include "platform/processes.hpp"
+#include "platform/ui_services.hpp"
+
+namespace vireo::platform {
+
+// The platform as the system sees it. The host program chooses the backends; the module
+// it loads uses the same ones, as plug-ins share a desktop's windowing system.
+struct Services {
+    Clock* clock = nullptr;
+    EventLoop* loop = nullptr;
+    Files* files = nullptr;
+    Config* config = nullptr;
+    Processes* processes = nullptr;
+    Library* library = nullptr;
+    UiServices* ui = nullptr;
+};
+
+// The backends in force. Members left null in a replacement fall back to the defaults.
+const Services& services();
+
+// Replaces the backends for the life of the scope (set up before threads use them).
+class ScopedServices {
+public:
+    explicit ScopedServices(const Services& replacement);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
+
+private:
+    const Services* previous_;
+    Services current_;
+};
+
+// The default file root: $VIREO_ROOT, else "vireo-root" in the working folder.
+std::filesystem::path defaultFileRoot();
+
+}  // namespace vireo::platform

@@ -1,0 +1,288 @@
+#include "control_session.hpp"
+
+#include "automation/operation_table.hpp"
+#include "variant_json.hpp"
+
+namespace vireo::tools {
+
+using automation::Variant;
+
+namespace {
+
+Json failure(const Json& request, std::string message) {
+    return Json::Object{{"id", request["id"]}, {"ok", false}, {"error", std::move(message)}};
+}
+
+Json success(const Json& request, Json::Object members = {}) {
+    members["id"] = request["id"];
+    members["ok"] = true;
+    return Json(std::move(members));
+}
+
+Json boxJson(const platform::MessageBoxRequest& box) {
+    return Json::Object{{"text", box.text},
+                        {"title", box.title},
+                        {"buttons", std::string(platform::toText(box.buttons))},
+                        {"icon", std::string(platform::toText(box.icon))},
+                        {"owner", box.hasOwner}};
+}
+
+}  // namespace
+
+ControlSession::ControlSession(SessionParts parts, Emit emit)
+    : parts_(std::move(parts)), emit_(std::move(emit)) {
+    parts_.ui.setBoxAnswerer(
+        [this](const platform::MessageBoxRequest& request) { return waitForAnswer(request); });
+}
+
+ControlSession::~ControlSession() { parts_.ui.setBoxAnswerer({}); }
+
+std::optional<platform::Answer> ControlSession::waitForAnswer(
+    const platform::MessageBoxRequest& request) {
+    if (inputClosed_) {
+        return std::nullopt;
+    }
+    Json::Object event{{"event", "messageBox"}};
+    for (const auto& [key, value] : boxJson(request).asObject()) {
+        event[key] = value;
+    }
+    emit_(Json(std::move(event)));
+    boxWaiting_ = true;
+    pendingAnswer_.reset();
+    // A modal loop: requests keep arriving and running while the box is up.
+    parts_.loop.runUntil([this] { return pendingAnswer_.has_value() || inputClosed_ || quit_; });
+    boxWaiting_ = false;
+    auto given = pendingAnswer_;
+    pendingAnswer_.reset();
+    return given;
+}
+
+void ControlSession::inputClosed() { inputClosed_ = true; }
+
+Json ControlSession::handleLine(const std::string& line) {
+    std::string error;
+    const auto request = Json::parse(line, &error);
+    if (!request || !request->isObject()) {
+        return Json::Object{{"ok", false}, {"error", "not a JSON object: " + error}};
+    }
+    return handle(*request);
+}
+
+Json ControlSession::handle(const Json& request) {
+    const std::string op = request["op"].asString();
+    if (op == "hello") {
+        return success(request, {{"protocol", kProtocolVersion},
+                                 {"program", "velmont-sim"},
+                                 {"host", parts_.hostModel}});
+    }
+    if (op == "call") return call(request);
+    if (op == "hostCalls") return hostCalls(request);
+    if (op == "hostState") return hostState(request);
+    if (op == "hostFault") return hostFault(request);
+    if (op == "boxes") return boxes(request);
+    if (op == "answer") return answer(request);
+    if (op == "clock") return clock(request);
+    if (op == "windows") return windows(request);
+    if (op == "platform") return platformModel(request);
+    if (op == "writeFile") return writeFile(request);
+    if (op == "config") return config(request);
+    if (op == "quit") {
+        quit_ = true;
+        return success(request);
+    }
+    return failure(request, "unknown op \"" + op + "\"");
+}
+
+Json ControlSession::call(const Json& request) {
+    const std::string name = request["name"].asString();
+    std::string error;
+    auto arguments = argumentsFromJson(request["args"], error);
+    if (!arguments) {
+        return failure(request, error);
+    }
+    Variant result;
+    const automation::Status status =
+        automation::invokeByName(*parts_.option, name, arguments->values, result);
+    Json::Array outputs;
+    for (const auto& output : arguments->outputs) {
+        outputs.push_back(toJson(output));
+    }
+    Json::Object response{{"id", request["id"]},
+                          {"ok", status == automation::kOk},
+                          {"status", static_cast<int64_t>(status)},
+                          {"result", toJson(result)},
+                          {"outputs", std::move(outputs)}};
+    if (status != automation::kOk) {
+        response["error"] = status == automation::kUnknownName ? "unknown operation name"
+                                                               : "the operation failed";
+    }
+    return Json(std::move(response));
+}
+
+Json ControlSession::hostCalls(const Json& request) {
+    const std::string only = request["operation"].asString();
+    Json::Array calls;
+    for (const auto& call : parts_.host->calls()) {
+        if (!only.empty() && call.operation != only) {
+            continue;
+        }
+        Json::Array arguments;
+        for (const auto& argument : call.arguments) {
+            arguments.push_back(toJson(argument));
+        }
+        calls.push_back(Json::Object{{"operation", call.operation},
+                                     {"arguments", std::move(arguments)},
+                                     {"result", static_cast<int64_t>(call.result)}});
+    }
+    if (request["clear"].asBool()) {
+        parts_.host->clearCalls();
+    }
+    return success(request, {{"calls", std::move(calls)}});
+}
+
+Json ControlSession::hostState(const Json& request) {
+    Json::Array menu;
+    for (const auto& [id, path] : parts_.host->menuItems()) {
+        menu.push_back(Json::Object{{"id", static_cast<int64_t>(id)}, {"path", path}});
+    }
+    Json::Array measurements;
+    for (const auto& [handle, keyword] : parts_.host->registeredMeasurements()) {
+        measurements.push_back(
+            Json::Object{{"handle", static_cast<int64_t>(handle)}, {"keyword", keyword}});
+    }
+    return success(request, {{"menuItems", std::move(menu)}, {"measurements", std::move(measurements)}});
+}
+
+Json ControlSession::hostFault(const Json& request) {
+    auto& host = *parts_.host;
+    if (request["clear"].asBool()) {
+        host.sim_clearFaults();
+    }
+    const std::string operation = request["operation"].asString();
+    if (!operation.empty()) {
+        if (request.has("unknown")) host.sim_setUnknown(operation, request["unknown"].asBool());
+        if (request.has("fail")) {
+            host.sim_failInvocation(operation, static_cast<int32_t>(request["fail"].asInteger()));
+        }
+        if (request.has("result")) {
+            host.sim_setResult(operation, static_cast<int32_t>(request["result"].asInteger()));
+        }
+    }
+    if (request.has("magnetLimit")) {
+        const Json& limit = request["magnetLimit"];
+        host.sim_setMagnetLimit(limit.isNumber() ? std::optional<double>(limit.asNumber())
+                                                 : std::nullopt);
+    }
+    return success(request);
+}
+
+Json ControlSession::boxes(const Json& request) {
+    Json::Array list;
+    for (const auto& box : parts_.ui.boxes()) {
+        Json entry = boxJson(box.request);
+        Json::Object members = entry.asObject();
+        members["answer"] = std::string(platform::toText(box.answer));
+        list.push_back(Json(std::move(members)));
+    }
+    if (request["clear"].asBool()) {
+        parts_.ui.clearRecords();
+    }
+    return success(request, {{"boxes", std::move(list)}, {"waiting", boxWaiting_}});
+}
+
+// Answers the box that waits now, and queues the rest for boxes still to come.
+Json ControlSession::answer(const Json& request) {
+    std::vector<platform::Answer> answers;
+    for (const auto& item : request["answers"].asArray()) {
+        const auto answer = platform::answerFromText(item.asString());
+        if (!answer) {
+            return failure(request, "unknown answer \"" + item.asString() + "\"");
+        }
+        answers.push_back(*answer);
+    }
+    size_t next = 0;
+    if (boxWaiting_ && !pendingAnswer_ && next < answers.size()) {
+        pendingAnswer_ = answers[next++];
+    }
+    for (; next < answers.size(); ++next) {
+        parts_.ui.queueAnswer(answers[next]);
+    }
+    return success(request);
+}
+
+Json ControlSession::clock(const Json& request) {
+    if (request.has("scale")) {
+        parts_.clock.setScale(request["scale"].asNumber(1.0));
+    }
+    if (request.has("advanceMs")) {
+        parts_.clock.advance(request["advanceMs"].asInteger());
+    }
+    return success(request, {{"elapsedMs", parts_.clock.elapsedMs()},
+                             {"tickCount", static_cast<int64_t>(parts_.clock.tickCount())},
+                             {"scale", parts_.clock.scale()}});
+}
+
+Json ControlSession::windows(const Json& request) {
+    if (request.has("add")) parts_.windows.add(request["add"].asString());
+    if (request.has("remove")) parts_.windows.remove(request["remove"].asString());
+    return success(request);
+}
+
+Json ControlSession::platformModel(const Json& request) {
+    auto& model = parts_.host->platform();
+    const Json& set = request["set"];
+    model.change([&](sim::PlatformModel::State& s) {
+        auto number = [&](const char* key, double& into) {
+            if (set.has(key)) into = set[key].asNumber(into);
+        };
+        auto integer = [&](const char* key, int32_t& into) {
+            if (set.has(key)) into = static_cast<int32_t>(set[key].asInteger(into));
+        };
+        number("temperature", s.temperature);
+        integer("temperatureStatus", s.temperatureStatus);
+        number("field", s.field);
+        integer("fieldStatus", s.fieldStatus);
+        integer("chamberStatus", s.chamberStatus);
+        number("rotatorPosition", s.rotatorPosition);
+        number("pressure", s.pressure);
+        number("chamberPressure", s.chamberPressure);
+        number("blockTemperature", s.blockTemperature);
+        if (set.has("macroRunning")) s.macroRunning = set["macroRunning"].asBool();
+    });
+    const auto s = model.state();
+    return success(request, {{"temperature", s.temperature},
+                             {"temperatureStatus", static_cast<int64_t>(s.temperatureStatus)},
+                             {"temperatureSetpoint", s.temperatureSetpoint},
+                             {"field", s.field},
+                             {"fieldStatus", static_cast<int64_t>(s.fieldStatus)},
+                             {"chamberStatus", static_cast<int64_t>(s.chamberStatus)},
+                             {"rotatorPosition", s.rotatorPosition},
+                             {"pressure", s.pressure},
+                             {"chamberPressure", s.chamberPressure},
+                             {"blockTemperature", s.blockTemperature},
+                             {"macroRunning", s.macroRunning}});
+}
+
+Json ControlSession::writeFile(const Json& request) {
+    const std::string path = request["path"].asString();
+    const auto slash = path.find_last_of('\\');
+    if (slash != std::string::npos) {
+        parts_.files.makeDirectories(path.substr(0, slash));
+    }
+    if (!parts_.files.writeAll(path, request["text"].asString())) {
+        return failure(request, "cannot write " + path);
+    }
+    return success(request);
+}
+
+Json ControlSession::config(const Json& request) {
+    const std::string key = request["key"].asString();
+    const std::string name = request["name"].asString();
+    if (request.has("value") && !parts_.config.writeString(key, name, request["value"].asString())) {
+        return failure(request, "cannot write the configuration");
+    }
+    const auto value = parts_.config.readString(key, name);
+    return success(request, {{"value", value ? Json(*value) : Json()}});
+}
+
+}  // namespace vireo::tools

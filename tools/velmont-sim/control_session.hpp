@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "automation/dispatch.hpp"
+#include "json.hpp"
+#include "platform/clock.hpp"
+#include "platform/config.hpp"
+#include "platform/event_loop.hpp"
+#include "platform/files.hpp"
+#include "platform/processes.hpp"
+#include "platform/ui_services.hpp"
+#include "sim/host/sim_host.hpp"
+
+namespace vireo::tools {
+
+inline constexpr int kProtocolVersion = 1;
+
+// What a control session drives: the plug-in's object, the host, and the platform the
+// host program chose.
+struct SessionParts {
+    automation::Ref<automation::Dispatch> option;
+    automation::Ref<sim::SimHost> host;
+    std::string hostModel;
+    platform::ScriptedUi& ui;
+    platform::ScaledClock& clock;
+    platform::WindowTitles& windows;
+    platform::Files& files;
+    platform::Config& config;
+    platform::EventLoop& loop;
+};
+
+// The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
+// Requests run on the user-interface thread; a message box that nobody answered in
+// advance is announced as an event and waits, in a nested loop, for an "answer" request.
+class ControlSession {
+public:
+    using Emit = std::function<void(const Json&)>;
+
+    ControlSession(SessionParts parts, Emit emit);
+    ~ControlSession();
+    ControlSession(const ControlSession&) = delete;
+    ControlSession& operator=(const ControlSession&) = delete;
+
+    // The response to one request line.
+    Json handleLine(const std::string& line);
+    Json handle(const Json& request);
+    // No more requests will come: waiting boxes take their first button from now on.
+    void inputClosed();
+    bool quitRequested() const { return quit_; }
+
+private:
+    Json call(const Json& request);
+    Json hostCalls(const Json& request);
+    Json hostState(const Json& request);
+    Json hostFault(const Json& request);
+    Json boxes(const Json& request);
+    Json answer(const Json& request);
+    Json clock(const Json& request);
+    Json windows(const Json& request);
+    Json platformModel(const Json& request);
+    Json writeFile(const Json& request);
+    Json config(const Json& request);
+    std::optional<platform::Answer> waitForAnswer(const platform::MessageBoxRequest& request);
+
+    SessionParts parts_;
+    Emit emit_;
+    bool quit_ = false;
+    bool inputClosed_ = false;
+    bool boxWaiting_ = false;
+    std::optional<platform::Answer> pendingAnswer_;
+};
+
+}  // namespace vireo::tools

@@ -1,0 +1,229 @@
+// velmont-sim: the replacement host. It runs as one of the four host models, offers the
+// host's automation object, loads the plug-in module through its registration, and is
+// driven through the control protocol on stdin/stdout (docs/control-protocol.md).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "automation/class_registry.hpp"
+#include "control_session.hpp"
+#include "platform/queue_event_loop.hpp"
+#include "platform/services.hpp"
+#include "sim/host/host_models.hpp"
+#include "sim/host/sim_host.hpp"
+
+namespace {
+
+using namespace vireo;
+
+struct Options {
+    sim::HostModel model = sim::kHostModels[0];
+    std::filesystem::path root = platform::defaultFileRoot();
+    std::filesystem::path module;
+    std::string script;
+    double scale = 1.0;
+    bool rotatorWindow = false;
+};
+
+void usage() {
+    std::cerr << "usage: velmont-sim [--host sorrel|fenwick|larkin|ostrea] [--root DIR]\n"
+                 "                   [--module FILE] [--scale N] [--script FILE]\n"
+                 "                   [--rotator-window]\n"
+                 "Reads control requests, one JSON object a line, from the script or stdin.\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        std::optional<std::string> value;
+        if (arg == "--rotator-window") {
+            options.rotatorWindow = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h" || !(value = next())) {
+            return std::nullopt;
+        }
+        if (arg == "--host") {
+            const auto model = sim::hostModelNamed(*value);
+            if (!model) return std::nullopt;
+            options.model = *model;
+        } else if (arg == "--root") {
+            options.root = *value;
+        } else if (arg == "--module") {
+            options.module = *value;
+        } else if (arg == "--script") {
+            options.script = *value;
+        } else if (arg == "--scale") {
+            options.scale = std::stod(*value);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::filesystem::path programFolder() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+// Reads request lines on its own thread and hands them to the user-interface thread.
+class RequestReader {
+public:
+    RequestReader(int fd, platform::EventLoop& loop, tools::ControlSession& session,
+                  std::function<void(const tools::Json&)> emit)
+        : fd_(fd), loop_(loop), session_(session), emit_(std::move(emit)),
+          thread_([this] { read(); }) {}
+    ~RequestReader() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void read() {
+        std::string pending;
+        char buffer[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                post(std::move(line));
+            }
+        }
+        if (!pending.empty()) {
+            post(std::move(pending));
+        }
+        loop_.post([this] {
+            session_.inputClosed();
+            loop_.quit();
+        });
+    }
+
+    void post(std::string line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            return;
+        }
+        loop_.post([this, line = std::move(line)] {
+            if (session_.quitRequested()) {
+                return;
+            }
+            emit_(session_.handleLine(line));
+            if (session_.quitRequested()) {
+                loop_.quit();
+            }
+        });
+    }
+
+    int fd_;
+    platform::EventLoop& loop_;
+    tools::ControlSession& session_;
+    std::function<void(const tools::Json&)> emit_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+int run(const Options& options) {
+    // Named as the host's executable, so a plug-in finds it in the process list.
+    prctl(PR_SET_NAME, std::string(options.model.executable).c_str(), 0, 0, 0);
+
+    platform::ScaledClock clock(options.scale);
+    platform::QueueEventLoop loop(clock);
+    std::filesystem::create_directories(options.root);
+    platform::RootedFiles files(options.root);
+    platform::FileConfig config(files, "registry.reg");
+    platform::SystemProcesses processes;
+    platform::SystemLibrary library;
+    library.addSearchFolder(programFolder());
+    platform::ScriptedUi ui;
+    platform::ScopedServices services(
+        {&clock, &loop, &files, &config, &processes, &library, &ui});
+    if (options.rotatorWindow) {
+        processes.windows().add("Rotator");
+    }
+
+    // Registers the module as the installer would, then creates the option by ProgID.
+    const std::string modulePath =
+        (options.module.empty() ? programFolder() / "libvireo.so" : options.module).string();
+    {
+        auto module = library.load(modulePath);
+        auto registerServer = module ? reinterpret_cast<automation::DllRegisterServerFn>(
+                                           module->symbol("DllRegisterServer"))
+                                     : nullptr;
+        if (registerServer == nullptr || registerServer() != automation::kOk) {
+            std::cerr << "velmont-sim: cannot register the plug-in module " << modulePath << "\n";
+            return 2;
+        }
+    }
+    auto host = automation::makeRef<sim::SimHost>();
+    sim::HostRegistration registration(options.model.progId, host);
+    automation::Ref<automation::Dispatch> option;
+    if (automation::ClassRegistry::createObject("Vireo.VROObject", option) != automation::kOk) {
+        std::cerr << "velmont-sim: cannot create Vireo.VROObject\n";
+        return 2;
+    }
+
+    std::mutex outputMutex;
+    auto emit = [&](const tools::Json& message) {
+        std::lock_guard lock(outputMutex);
+        std::cout << message.dump() << "\n" << std::flush;
+    };
+    {
+        tools::ControlSession session(
+            {option, host, std::string(options.model.name), ui, clock, processes.windows(), files,
+             config, loop},
+            emit);
+        int fd = STDIN_FILENO;
+        if (!options.script.empty()) {
+            fd = ::open(options.script.c_str(), O_RDONLY);
+            if (fd < 0) {
+                std::cerr << "velmont-sim: cannot open " << options.script << "\n";
+                return 2;
+            }
+        }
+        {
+            RequestReader reader(fd, loop, session, emit);
+            loop.run();
+        }
+        if (fd != STDIN_FILENO) {
+            ::close(fd);
+        }
+    }
+    option.reset();
+    automation::ClassRegistry::freeUnusedLibraries();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseOptions(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    return run(*options);
+}
