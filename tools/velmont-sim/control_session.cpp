@@ -43,7 +43,8 @@ std::optional<platform::Answer> ControlSession::waitForAnswer(
         return std::nullopt;
     }
     Json::Object event{{"event", "messageBox"}};
-    for (const auto& [key, value] : boxJson(request).asObject()) {
+    const Json box = boxJson(request);
+    for (const auto& [key, value] : box.asObject()) {
         event[key] = value;
     }
     emit_(Json(std::move(event)));

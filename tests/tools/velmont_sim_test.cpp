@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "json.hpp"
+#include "support/test_platform.hpp"
+
+namespace vireo::tools {
+namespace {
+
+// velmont-sim as a child process, spoken to through its stdin and stdout.
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> arguments) {
+        int toChild[2];
+        int fromChild[2];
+        EXPECT_EQ(pipe(toChild), 0);
+        EXPECT_EQ(pipe(fromChild), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toChild[0], STDIN_FILENO);
+            dup2(fromChild[1], STDOUT_FILENO);
+            close(toChild[1]);
+            close(fromChild[0]);
+            std::vector<char*> argv;
+            arguments.insert(arguments.begin(), VELMONT_SIM_PATH);
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = fdopen(toChild[1], "w");
+        out_ = fdopen(fromChild[0], "r");
+    }
+    ~SimProcess() {
+        closeInput();
+        if (out_ != nullptr) fclose(out_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    void send(const std::string& line) {
+        fputs((line + "\n").c_str(), in_);
+        fflush(in_);
+    }
+    void closeInput() {
+        if (in_ != nullptr) {
+            fclose(in_);
+            in_ = nullptr;
+        }
+    }
+    Json receive() {
+        std::string line;
+        for (int c; (c = fgetc(out_)) != EOF && c != '\n';) line += static_cast<char>(c);
+        return Json::parse(line).value_or(Json());
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
+
+TEST(VelmontSim, RunsTheBundledExample) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--script",
+                    std::string(VIREO_SOURCE_DIR) + "/examples/install-uninstall.jsonl"});
+    const Json hello = sim.receive();
+    EXPECT_EQ(hello["protocol"].asInteger(), 1);
+    EXPECT_EQ(hello["host"].asString(), "sorrel");
+    const Json install = sim.receive();
+    EXPECT_TRUE(install["ok"].asBool());
+    EXPECT_EQ(install["result"].asBool(true), false);  // 0: installed
+    const Json state = sim.receive();
+    ASSERT_EQ(state["menuItems"].asArray().size(), 1u);
+    EXPECT_EQ(state["menuItems"].asArray()[0]["path"].asString(), "&Measure,&Torque Magnetometer");
+    const auto& measurements = state["measurements"].asArray();
+    ASSERT_EQ(measurements.size(), 4u);
+    const char* keywords[] = {"VROCM", "VRODF", "VRO_CC", "VROM"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(measurements[i]["keyword"].asString(), keywords[i]);
+    }
+    EXPECT_EQ(sim.receive()["calls"].asArray().size(), 4u);  // SetSeqCmdItem
+    EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // UnInstall done
+    const Json after = sim.receive();
+    EXPECT_TRUE(after["menuItems"].asArray().empty());
+    EXPECT_TRUE(after["measurements"].asArray().empty());
+}
+
+TEST(VelmontSim, AnnouncesAMessageBoxAndWaitsForItsAnswer) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "ostrea", "--root", root.path().string()});
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[3,0,1]})");
+    const Json box = sim.receive();
+    EXPECT_EQ(box["event"].asString(), "messageBox");
+    EXPECT_EQ(box["title"].asString(), "Torque Magnetometer");
+    EXPECT_EQ(box["buttons"].asString(), "yesNo");
+    sim.send(R"({"id":2,"op":"boxes"})");  // still served while the box is up
+    const Json waiting = sim.receive();
+    EXPECT_EQ(waiting["id"].asInteger(), 2);
+    EXPECT_TRUE(waiting["waiting"].asBool());
+    sim.send(R"({"id":3,"op":"answer","answers":["no"]})");
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 3);
+    const Json install = sim.receive();
+    EXPECT_EQ(install["id"].asInteger(), 1);
+    EXPECT_EQ(install["result"].asBool(false), true);  // refused
+
+    sim.send(R"({"id":4,"op":"windows","add":"Rotator"})");
+    sim.receive();
+    sim.send(R"({"id":5,"op":"call","name":"Install","args":[3,0,1]})");
+    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    sim.send(R"({"id":6,"op":"call","name":"NoSuchOperation","args":[]})");
+    const Json unknown = sim.receive();
+    EXPECT_FALSE(unknown["ok"].asBool(true));
+    EXPECT_EQ(unknown["status"].asInteger(), static_cast<int32_t>(0x80020006u));
+    sim.send(R"({"id":7,"op":"call","name":"UnInstall"})");
+    EXPECT_EQ(sim.receive()["result"].asBool(false), true);
+    sim.send("not json");
+    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+}
+
+TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "ostrea", "--root", root.path().string()});
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[3,0,1]})");
+    EXPECT_EQ(sim.receive()["event"].asString(), "messageBox");
+    sim.closeInput();
+    EXPECT_EQ(sim.receive()["result"].asBool(true), false);  // "Yes": installed
+}
+
+}  // namespace
+}  // namespace vireo::tools
