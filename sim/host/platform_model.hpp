@@ -8,7 +8,7 @@ namespace vireo::sim {
 // The host's platform as the host reports it: temperature, magnet, sample chamber,
 // rotator and pressures. Safe to use from any thread.
 class PlatformModel {
-public:
+  public:
     struct State {
         double temperature = 300.0;  // K
         int32_t temperatureStatus = 1;
@@ -41,7 +41,7 @@ public:
     void setField(double setpoint, double rate);
     void setChamber(int32_t command);
 
-private:
+  private:
     mutable std::mutex mutex_;
     State state_;
 };

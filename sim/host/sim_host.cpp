@@ -14,7 +14,7 @@ using Args = std::span<Variant>;
 
 // The host's one automation object, handed out to whoever creates its class.
 class SingleObjectFactory final : public automation::RefCounted<automation::ClassFactory> {
-public:
+  public:
     explicit SingleObjectFactory(automation::Ref<SimHost> host) : host_(std::move(host)) {}
     Status createInstance(automation::Ref<automation::Dispatch>& object) override {
         object = automation::Ref<automation::Dispatch>(host_.get());
@@ -22,13 +22,19 @@ public:
     }
     Status lockServer(bool) override { return automation::kOk; }
 
-private:
+  private:
     automation::Ref<SimHost> host_;
 };
 
-int32_t intAt(Args args, size_t i) { return args[i].toInt32().value_or(0); }
-double doubleAt(Args args, size_t i) { return args[i].toDouble().value_or(0.0); }
-std::string textAt(Args args, size_t i) { return args[i].toNarrowText().value_or(""); }
+int32_t intAt(Args args, size_t i) {
+    return args[i].toInt32().value_or(0);
+}
+double doubleAt(Args args, size_t i) {
+    return args[i].toDouble().value_or(0.0);
+}
+std::string textAt(Args args, size_t i) {
+    return args[i].toNarrowText().value_or("");
+}
 
 }  // namespace
 
@@ -312,6 +318,8 @@ HostRegistration::HostRegistration(std::string_view progId, automation::Ref<SimH
     : cookie_(automation::ClassRegistry::registerClassObject(
           progId, automation::makeRef<SingleObjectFactory>(std::move(host)))) {}
 
-HostRegistration::~HostRegistration() { automation::ClassRegistry::revokeClassObject(cookie_); }
+HostRegistration::~HostRegistration() {
+    automation::ClassRegistry::revokeClassObject(cookie_);
+}
 
 }  // namespace vireo::sim

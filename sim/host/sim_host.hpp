@@ -32,7 +32,7 @@ struct ControllerReply {
 // over a platform model. Every call is recorded. Test controls (prefixed sim_) make an
 // operation unknown, make its invocation fail, or fix its result.
 class SimHost final : public automation::RefCounted<automation::Dispatch> {
-public:
+  public:
     using Controller = std::function<ControllerReply(const std::string& command)>;
 
     SimHost();
@@ -64,10 +64,10 @@ public:
 
     static std::vector<std::string_view> operationNames();
 
-protected:
+  protected:
     ~SimHost() override;
 
-private:
+  private:
     using Args = std::span<automation::Variant>;
     void buildOperations();
     void add(std::string_view name, size_t count, std::function<int32_t(Args)> body);
@@ -94,13 +94,13 @@ private:
 // Offers a SimHost under its ProgID while it lives, as the running host registers its
 // automation object.
 class HostRegistration {
-public:
+  public:
     HostRegistration(std::string_view progId, automation::Ref<SimHost> host);
     ~HostRegistration();
     HostRegistration(const HostRegistration&) = delete;
     HostRegistration& operator=(const HostRegistration&) = delete;
 
-private:
+  private:
     uint32_t cookie_;
 };
 

@@ -106,8 +106,8 @@ Status ClassRegistry::createObject(std::string_view progId, Ref<Dispatch>& objec
                 }
                 server.getClassObject = reinterpret_cast<DllGetClassObjectFn>(
                     server.library->symbol("DllGetClassObject"));
-                server.canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(
-                    server.library->symbol("DllCanUnloadNow"));
+                server.canUnloadNow =
+                    reinterpret_cast<DllCanUnloadNowFn>(server.library->symbol("DllCanUnloadNow"));
                 if (server.getClassObject == nullptr) {
                     return kClassNotAvailable;
                 }

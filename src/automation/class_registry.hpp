@@ -9,15 +9,14 @@
 namespace vireo::automation {
 
 // The in-process server's four entry points, as a module exports them.
-using DllGetClassObjectFn = Status (*)(const Guid* classId, const Guid* interfaceId,
-                                       void** object);
+using DllGetClassObjectFn = Status (*)(const Guid* classId, const Guid* interfaceId, void** object);
 using DllCanUnloadNowFn = Status (*)();
 using DllRegisterServerFn = Status (*)();
 
 // Process-wide automation runtime: class objects that running programs register under
 // their ProgID, and creation by ProgID through the registration of in-process servers.
 class ClassRegistry {
-public:
+  public:
     // A running program offers its own class (the host registers its automation object).
     static uint32_t registerClassObject(std::string_view progId, Ref<ClassFactory> factory);
     static void revokeClassObject(uint32_t cookie);

@@ -11,7 +11,7 @@ namespace vireo::automation {
 
 // An automation object: operations are found by name and invoked by id.
 class Dispatch : public Unknown {
-public:
+  public:
     // kUnknownName when the object has no operation of that name (letter case ignored).
     virtual Status idOfName(std::string_view name, int32_t& id) = 0;
     // Arguments in the order of the operation's table; outputs are References.
@@ -20,7 +20,7 @@ public:
 
 // Creates objects of one class.
 class ClassFactory : public Unknown {
-public:
+  public:
     virtual Status createInstance(Ref<Dispatch>& object) = 0;
     virtual Status lockServer(bool lock) = 0;
 };

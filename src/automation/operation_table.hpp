@@ -12,7 +12,7 @@ namespace vireo::automation {
 
 // Maps operation names to ids and ids to handlers, for objects built from a table.
 class OperationTable {
-public:
+  public:
     using Handler = std::function<Status(std::span<Variant> arguments, Variant& result)>;
 
     struct Operation {
@@ -29,7 +29,7 @@ public:
     Status invoke(int32_t id, std::span<Variant> arguments, Variant& result) const;
     const std::vector<Operation>& operations() const { return operations_; }
 
-private:
+  private:
     std::vector<Operation> operations_;
 };
 

@@ -42,9 +42,8 @@ bool unregisterServer(std::string_view progId, const Guid& classId) {
 
 bool registerTypeLibrary(const TypeLibraryDescription& library, std::string_view modulePath) {
     auto& config = *platform::services().config;
-    const std::string libraryKey = key(
-        {"TypeLib", toString(library.libraryId),
-         versionText(library.majorVersion, library.minorVersion)});
+    const std::string libraryKey = key({"TypeLib", toString(library.libraryId),
+                                        versionText(library.majorVersion, library.minorVersion)});
     bool ok = config.writeString(libraryKey, "", library.helpString) &&
               config.writeString(libraryKey, "Name", library.libraryName) &&
               config.writeString(libraryKey + "\\0\\posix", "", modulePath);
@@ -57,8 +56,8 @@ bool registerTypeLibrary(const TypeLibraryDescription& library, std::string_view
             signature += (i ? ", " : "") + member.arguments[i];
         }
         signature += ")";
-        ok = ok && config.writeString(interfaceKey + "\\Members", std::to_string(member.id),
-                                      signature);
+        ok = ok &&
+             config.writeString(interfaceKey + "\\Members", std::to_string(member.id), signature);
     }
     return ok;
 }

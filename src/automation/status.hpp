@@ -23,6 +23,8 @@ inline constexpr Status kClassNotRegistered = static_cast<Status>(0x80040154u);
 inline constexpr Status kSelfRegTypeLib = static_cast<Status>(0x80040200u);
 inline constexpr Status kSelfRegClass = static_cast<Status>(0x80040201u);
 
-inline constexpr bool succeeded(Status status) { return status >= 0; }
+inline constexpr bool succeeded(Status status) {
+    return status >= 0;
+}
 
 }  // namespace vireo::automation

@@ -29,8 +29,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void OperationTable::add(int32_t id, std::string_view name, size_t argumentCount,
-                         Handler handler) {
+void OperationTable::add(int32_t id, std::string_view name, size_t argumentCount, Handler handler) {
     operations_.push_back({id, name, argumentCount, std::move(handler)});
 }
 

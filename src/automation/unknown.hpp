@@ -10,18 +10,18 @@ namespace vireo::automation {
 // A reference-counted object of the in-process server model. The object destroys itself
 // when its last reference is released.
 class Unknown {
-public:
+  public:
     virtual uint32_t addRef() = 0;
     virtual uint32_t release() = 0;
 
-protected:
+  protected:
     virtual ~Unknown();
 };
 
 // Counts references for an interface implementation.
 template <typename Interface>
 class RefCounted : public Interface {
-public:
+  public:
     uint32_t addRef() override { return ++references_; }
     uint32_t release() override {
         const uint32_t left = --references_;
@@ -31,17 +31,17 @@ public:
         return left;
     }
 
-protected:
+  protected:
     ~RefCounted() override = default;
 
-private:
+  private:
     std::atomic<uint32_t> references_{0};
 };
 
 // Holds one reference.
 template <typename T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* object) : object_(object) {  // NOLINT: a pointer becomes a counted reference
         if (object_ != nullptr) {
@@ -50,8 +50,8 @@ public:
     }
     Ref(const Ref& other) : Ref(other.object_) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT: derived to base, as pointers
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : Ref(other.get()) {}  // NOLINT: derived to base, as pointers
     Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     ~Ref() { reset(); }
     Ref& operator=(Ref other) noexcept {
@@ -78,7 +78,7 @@ public:
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 

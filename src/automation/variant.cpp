@@ -42,10 +42,14 @@ struct Number {
 };
 
 std::optional<Number> numberOf(const Variant& v) {
-    if (auto p = v.get<int32_t>()) return Number{true, static_cast<long double>(*p)};
-    if (auto p = v.get<uint32_t>()) return Number{true, static_cast<long double>(*p)};
-    if (auto p = v.get<uint64_t>()) return Number{true, static_cast<long double>(*p)};
-    if (auto p = v.get<bool>()) return Number{true, *p ? -1.0L : 0.0L};
+    if (auto p = v.get<int32_t>())
+        return Number{true, static_cast<long double>(*p)};
+    if (auto p = v.get<uint32_t>())
+        return Number{true, static_cast<long double>(*p)};
+    if (auto p = v.get<uint64_t>())
+        return Number{true, static_cast<long double>(*p)};
+    if (auto p = v.get<bool>())
+        return Number{true, *p ? -1.0L : 0.0L};
     if (auto p = v.get<double>()) {
         if (!std::isfinite(*p)) {
             return std::nullopt;
@@ -72,9 +76,15 @@ std::optional<T> integerOf(const Variant& v) {
 
 }  // namespace
 
-std::optional<int32_t> Variant::toInt32() const { return integerOf<int32_t>(*this); }
-std::optional<uint32_t> Variant::toUInt32() const { return integerOf<uint32_t>(*this); }
-std::optional<uint64_t> Variant::toUInt64() const { return integerOf<uint64_t>(*this); }
+std::optional<int32_t> Variant::toInt32() const {
+    return integerOf<int32_t>(*this);
+}
+std::optional<uint32_t> Variant::toUInt32() const {
+    return integerOf<uint32_t>(*this);
+}
+std::optional<uint64_t> Variant::toUInt64() const {
+    return integerOf<uint64_t>(*this);
+}
 
 std::optional<double> Variant::toDouble() const {
     if (auto p = get<double>()) {
@@ -106,8 +116,12 @@ std::optional<std::string> Variant::toNarrowText() const {
     return std::nullopt;
 }
 
-TextArray* Variant::textArray() { return std::get_if<TextArray>(&target().value_); }
-const TextArray* Variant::textArray() const { return std::get_if<TextArray>(&target().value_); }
+TextArray* Variant::textArray() {
+    return std::get_if<TextArray>(&target().value_);
+}
+const TextArray* Variant::textArray() const {
+    return std::get_if<TextArray>(&target().value_);
+}
 
 void Variant::assign(Variant value) {
     Variant& into = target();
@@ -116,15 +130,24 @@ void Variant::assign(Variant value) {
 
 std::string_view toText(Variant::Type type) {
     switch (type) {
-        case Variant::Type::Empty: return "empty";
-        case Variant::Type::Int32: return "int32";
-        case Variant::Type::UInt32: return "uint32";
-        case Variant::Type::UInt64: return "uint64";
-        case Variant::Type::Double: return "double";
-        case Variant::Type::Bool: return "bool";
-        case Variant::Type::Text: return "text";
-        case Variant::Type::TextArray: return "textArray";
-        case Variant::Type::Reference: return "reference";
+        case Variant::Type::Empty:
+            return "empty";
+        case Variant::Type::Int32:
+            return "int32";
+        case Variant::Type::UInt32:
+            return "uint32";
+        case Variant::Type::UInt64:
+            return "uint64";
+        case Variant::Type::Double:
+            return "double";
+        case Variant::Type::Bool:
+            return "bool";
+        case Variant::Type::Text:
+            return "text";
+        case Variant::Type::TextArray:
+            return "textArray";
+        case Variant::Type::Reference:
+            return "reference";
     }
     return "empty";
 }

@@ -21,7 +21,7 @@ std::string narrow(const AutomationText& wide);
 // An automation argument or result. A Reference points at a Variant the caller owns:
 // outputs and in-out arguments are passed that way, and the callee writes through it.
 class Variant {
-public:
+  public:
     enum class Type { Empty, Int32, UInt32, UInt64, Double, Bool, Text, TextArray, Reference };
 
     Variant() = default;
@@ -69,7 +69,7 @@ public:
 
     friend bool operator==(const Variant& a, const Variant& b) { return a.value_ == b.value_; }
 
-private:
+  private:
     std::variant<std::monostate, int32_t, uint32_t, uint64_t, double, bool, AutomationText,
                  TextArray, Variant*>
         value_;

@@ -12,7 +12,9 @@ int64_t RealClock::elapsedMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint32_t RealClock::tickCount() const { return systemTickCount(); }
+uint32_t RealClock::tickCount() const {
+    return systemTickCount();
+}
 
 void RealClock::sleepMs(int64_t ms) {
     if (ms > 0) {
@@ -20,7 +22,9 @@ void RealClock::sleepMs(int64_t ms) {
     }
 }
 
-LocalTime RealClock::localTime() const { return localTimeFromEpochMs(wallClockEpochMs()); }
+LocalTime RealClock::localTime() const {
+    return localTimeFromEpochMs(wallClockEpochMs());
+}
 
 std::chrono::nanoseconds RealClock::realDurationFor(int64_t clockMs) const {
     return std::chrono::milliseconds(std::max<int64_t>(clockMs, 0));

@@ -23,7 +23,7 @@ struct LocalTime {
 // Every wait, pause, timer and time stamp of the system goes through a Clock, so that a
 // scaled clock can run hour-long sequences in seconds.
 class Clock {
-public:
+  public:
     virtual ~Clock();
 
     // Monotonic milliseconds of clock time since an arbitrary origin.
@@ -37,7 +37,7 @@ public:
 };
 
 class RealClock final : public Clock {
-public:
+  public:
     int64_t elapsedMs() const override;
     uint32_t tickCount() const override;
     void sleepMs(int64_t ms) override;
@@ -48,7 +48,7 @@ public:
 // Time runs `scale` times faster than real time: sleeps shrink, ticks grow. `advance`
 // jumps forward at once and wakes every sleeper whose time has come.
 class ScaledClock final : public Clock {
-public:
+  public:
     explicit ScaledClock(double scale = 1.0);
 
     int64_t elapsedMs() const override;
@@ -61,7 +61,7 @@ public:
     void setScale(double scale);
     void advance(int64_t ms);
 
-private:
+  private:
     int64_t elapsedLocked() const;
 
     mutable std::mutex mutex_;

@@ -14,7 +14,7 @@ namespace vireo::platform {
 // named text values, plus private-profile (INI) reads. Key names compare without regard
 // to letter case, as the registry's do. The empty value name is the key's default value.
 class Config {
-public:
+  public:
     virtual ~Config();
 
     virtual bool keyExists(std::string_view key) const = 0;
@@ -37,19 +37,18 @@ public:
 //   "BRIDGE2_DEFAULT"="2, 400.00, 10.00, 0, 1, 10.00"
 // Every write rewrites the file whole, so another process sees the old or the new one.
 class FileConfig final : public Config {
-public:
+  public:
     FileConfig(Files& files, std::string registryFile);
 
     bool keyExists(std::string_view key) const override;
     std::optional<std::string> readString(std::string_view key,
                                           std::string_view name) const override;
-    bool writeString(std::string_view key, std::string_view name,
-                     std::string_view value) override;
+    bool writeString(std::string_view key, std::string_view name, std::string_view value) override;
     bool deleteTree(std::string_view key) override;
     int readProfileInt(std::string_view iniPath, std::string_view section, std::string_view key,
                        int fallback) const override;
 
-private:
+  private:
     using Values = std::map<std::string, std::string>;  // value name -> text
     using Keys = std::map<std::string, Values>;         // upper-cased key path -> values
 

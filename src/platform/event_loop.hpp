@@ -8,7 +8,7 @@ namespace vireo::platform {
 // The user-interface thread: posted tasks, periodic timers, and nested loops for modal
 // boxes. All automation operations and all windows run on it.
 class EventLoop {
-public:
+  public:
     using TimerId = uint32_t;
     using Task = std::function<void()>;
 

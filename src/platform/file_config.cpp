@@ -127,7 +127,8 @@ bool FileConfig::saveLocked(const Keys& keys) {
     for (const auto& [key, values] : keys) {
         text += "\n[" + key + "]\n";
         for (const auto& [name, value] : values) {
-            text += (name.empty() ? std::string("@") : quotedValue(name)) + "=" + quotedValue(value) + "\n";
+            text += (name.empty() ? std::string("@") : quotedValue(name)) + "=" +
+                    quotedValue(value) + "\n";
         }
     }
     const std::string temporary = registryFile_ + ".new";
@@ -168,8 +169,7 @@ std::optional<std::string> FileConfig::readString(std::string_view key,
     return std::nullopt;
 }
 
-bool FileConfig::writeString(std::string_view key, std::string_view name,
-                             std::string_view value) {
+bool FileConfig::writeString(std::string_view key, std::string_view name, std::string_view value) {
     std::lock_guard lock(mutex_);
     Keys keys = loadLocked();
     Values& values = keys[normalisedKey(key)];
@@ -205,9 +205,9 @@ int FileConfig::readProfileInt(std::string_view iniPath, std::string_view sectio
         const std::string t = trimmed(line);
         if (!t.empty() && t.front() == '[') {
             const auto close = t.find(']');
-            inSection = close != std::string::npos &&
-                        upperAscii(trimmed(std::string_view(t).substr(1, close - 1))) ==
-                            wantedSection;
+            inSection =
+                close != std::string::npos &&
+                upperAscii(trimmed(std::string_view(t).substr(1, close - 1))) == wantedSection;
             continue;
         }
         const auto equals = t.find('=');

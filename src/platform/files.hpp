@@ -12,7 +12,7 @@ namespace vireo::platform {
 // Files are named in the system's own text form ("C:\KvSorrel\Vireo\LogFiles\x.dat"),
 // so that paths in messages, files and settings stay exactly as the users know them.
 class Files {
-public:
+  public:
     virtual ~Files();
 
     virtual std::filesystem::path nativePath(std::string_view systemPath) const = 0;
@@ -32,7 +32,7 @@ public:
 // Files under a root folder; a drive letter "C:" becomes the folder "C" below the root and
 // "\" becomes "/". Writes below a denied prefix fail, as an unwritable disk would.
 class RootedFiles final : public Files {
-public:
+  public:
     explicit RootedFiles(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
@@ -46,10 +46,9 @@ public:
     bool append(std::string_view path, std::string_view data) override;
     bool remove(std::string_view path) override;
     bool makeDirectories(std::string_view path) override;
-    std::vector<std::string> list(std::string_view folder,
-                                  std::string_view pattern) const override;
+    std::vector<std::string> list(std::string_view folder, std::string_view pattern) const override;
 
-private:
+  private:
     bool writable(std::string_view path) const;
 
     std::filesystem::path root_;

@@ -10,7 +10,7 @@ Library::~Library() = default;
 namespace {
 
 class TableLibrary final : public LoadedLibrary {
-public:
+  public:
     TableLibrary(std::string name, InProcessLibrary::Symbols symbols)
         : name_(std::move(name)), symbols_(std::move(symbols)) {}
     void* symbol(const char* name) const override {
@@ -19,7 +19,7 @@ public:
     }
     std::string path() const override { return name_; }
 
-private:
+  private:
     std::string name_;
     InProcessLibrary::Symbols symbols_;
 };
@@ -45,6 +45,8 @@ std::unique_ptr<LoadedLibrary> InProcessLibrary::load(std::string_view name) {
     return std::make_unique<TableLibrary>(std::string(name), it->second);
 }
 
-std::string InProcessLibrary::modulePathOf(const void*) const { return {}; }
+std::string InProcessLibrary::modulePathOf(const void*) const {
+    return {};
+}
 
 }  // namespace vireo::platform

@@ -12,7 +12,7 @@ namespace vireo::platform {
 
 // A library loaded at run time; unloaded when the handle is destroyed.
 class LoadedLibrary {
-public:
+  public:
     virtual ~LoadedLibrary();
     // Null when the library has no such entry point.
     virtual void* symbol(const char* name) const = 0;
@@ -20,7 +20,7 @@ public:
 };
 
 class Library {
-public:
+  public:
     virtual ~Library();
     // Null when the library cannot be found or loaded.
     virtual std::unique_ptr<LoadedLibrary> load(std::string_view name) = 0;
@@ -31,14 +31,14 @@ public:
 // Run-time loading with the system loader. "CanLink.dll" is looked for as
 // "libCanLink.so", first in the configured folders, then on the loader's own path.
 class SystemLibrary final : public Library {
-public:
+  public:
     void addSearchFolder(std::filesystem::path folder);
     std::unique_ptr<LoadedLibrary> load(std::string_view name) override;
     std::string modulePathOf(const void* address) const override;
 
     static std::string nativeFileName(std::string_view name);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::filesystem::path> folders_;
 };
@@ -46,14 +46,14 @@ private:
 // Test double: libraries are tables of entry points that the test provides; names are
 // compared without regard to letter case.
 class InProcessLibrary final : public Library {
-public:
+  public:
     using Symbols = std::map<std::string, void*>;
     void provide(std::string name, Symbols symbols);
     void withdraw(std::string_view name);
     std::unique_ptr<LoadedLibrary> load(std::string_view name) override;
     std::string modulePathOf(const void* address) const override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, Symbols> libraries_;
 };

@@ -9,7 +9,7 @@ namespace vireo::platform {
 // Suspend and resume for workers. A worker stops only at the safe points where it also
 // looks at its abort flag, so it is never frozen while holding a lock.
 class PauseGate {
-public:
+  public:
     void pause();
     void resume();
     bool isPaused() const;
@@ -19,7 +19,7 @@ public:
     // True while the worker waits at the gate.
     bool isHeld() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool paused_ = false;

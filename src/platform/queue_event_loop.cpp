@@ -95,8 +95,8 @@ void QueueEventLoop::waitForWork(int64_t limitMs) {
     if (until <= now) {
         return;
     }
-    const auto wait = std::min<std::chrono::nanoseconds>(clock_.realDurationFor(until - now),
-                                                         kLongestRealWait);
+    const auto wait =
+        std::min<std::chrono::nanoseconds>(clock_.realDurationFor(until - now), kLongestRealWait);
     wake_.wait_for(lock, wait);
 }
 
@@ -129,8 +129,8 @@ void QueueEventLoop::quit() {
 }
 
 bool QueueEventLoop::runUntil(const std::function<bool()>& done, int64_t timeoutMs) {
-    const int64_t deadline = timeoutMs < 0 ? std::numeric_limits<int64_t>::max()
-                                           : clock_.elapsedMs() + timeoutMs;
+    const int64_t deadline =
+        timeoutMs < 0 ? std::numeric_limits<int64_t>::max() : clock_.elapsedMs() + timeoutMs;
     for (;;) {
         if (done()) {
             return true;

@@ -14,7 +14,7 @@ namespace vireo::platform {
 // An event loop of our own over a task queue and the Clock. Its thread is the one that
 // created it (or the last one that called bindToCurrentThread).
 class QueueEventLoop final : public EventLoop {
-public:
+  public:
     explicit QueueEventLoop(Clock& clock);
 
     void bindToCurrentThread();
@@ -28,7 +28,7 @@ public:
     void processPending() override;
     bool isLoopThread() const override;
 
-private:
+  private:
     struct Timer {
         uint32_t periodMs = 0;
         int64_t dueMs = 0;

@@ -27,13 +27,13 @@ const Services& services();
 
 // Replaces the backends for the life of the scope (set up before threads use them).
 class ScopedServices {
-public:
+  public:
     explicit ScopedServices(const Services& replacement);
     ~ScopedServices();
     ScopedServices(const ScopedServices&) = delete;
     ScopedServices& operator=(const ScopedServices&) = delete;
 
-private:
+  private:
     const Services* previous_;
     Services current_;
 };

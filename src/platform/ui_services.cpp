@@ -9,22 +9,32 @@ UiServices::~UiServices() = default;
 
 std::string_view toText(Buttons buttons) {
     switch (buttons) {
-        case Buttons::Ok: return "ok";
-        case Buttons::OkCancel: return "okCancel";
-        case Buttons::YesNo: return "yesNo";
-        case Buttons::YesNoCancel: return "yesNoCancel";
-        case Buttons::RetryCancel: return "retryCancel";
+        case Buttons::Ok:
+            return "ok";
+        case Buttons::OkCancel:
+            return "okCancel";
+        case Buttons::YesNo:
+            return "yesNo";
+        case Buttons::YesNoCancel:
+            return "yesNoCancel";
+        case Buttons::RetryCancel:
+            return "retryCancel";
     }
     return "ok";
 }
 
 std::string_view toText(Icon icon) {
     switch (icon) {
-        case Icon::None: return "none";
-        case Icon::Information: return "information";
-        case Icon::Warning: return "warning";
-        case Icon::Error: return "error";
-        case Icon::Question: return "question";
+        case Icon::None:
+            return "none";
+        case Icon::Information:
+            return "information";
+        case Icon::Warning:
+            return "warning";
+        case Icon::Error:
+            return "error";
+        case Icon::Question:
+            return "question";
     }
     return "none";
 }
@@ -62,10 +72,13 @@ std::optional<Answer> answerFromText(std::string_view text) {
 Answer defaultAnswer(Buttons buttons) {
     switch (buttons) {
         case Buttons::YesNo:
-        case Buttons::YesNoCancel: return Answer::Yes;
-        case Buttons::RetryCancel: return Answer::Retry;
+        case Buttons::YesNoCancel:
+            return Answer::Yes;
+        case Buttons::RetryCancel:
+            return Answer::Retry;
         case Buttons::Ok:
-        case Buttons::OkCancel: return Answer::Ok;
+        case Buttons::OkCancel:
+            return Answer::Ok;
     }
     return Answer::Ok;
 }

@@ -24,15 +24,15 @@ struct MessageBoxRequest {
 };
 
 struct FileChooserRequest {
-    bool save = false;           // save dialog, else open dialog
-    std::string initialPath;     // folder and file mask or file name to start from
-    std::string filter;          // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*"
+    bool save = false;        // save dialog, else open dialog
+    std::string initialPath;  // folder and file mask or file name to start from
+    std::string filter;       // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*"
     std::string defaultExtension;
     std::string title;
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices();
     // Modal: returns when the user has answered.
     virtual Answer messageBox(const MessageBoxRequest& request) = 0;
@@ -63,7 +63,7 @@ struct RecordedHelp {
 // answers from queues. With an empty queue a box gets the answer of `whenEmpty` (when
 // set) or its first button; a chooser is cancelled.
 class ScriptedUi : public UiServices {
-public:
+  public:
     using BoxAnswerer = std::function<std::optional<Answer>(const MessageBoxRequest&)>;
     using FileAnswerer =
         std::function<std::optional<std::optional<std::string>>(const FileChooserRequest&)>;
@@ -83,7 +83,7 @@ public:
     std::vector<RecordedHelp> helpRequests() const;
     void clearRecords();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<Answer> answers_;
     std::deque<std::optional<std::string>> files_;

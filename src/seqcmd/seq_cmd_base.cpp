@@ -15,12 +15,24 @@ CSeqCmd_Base::CSeqCmd_Base(std::string_view keywordText, std::string_view displa
 CSeqCmd_Base::~CSeqCmd_Base() = default;
 
 void CSeqCmd_Base::InitParms() {}
-std::string CSeqCmd_Base::GetToolbarString() { return displayName; }
-int CSeqCmd_Base::EditSeqCommand() { return 0; }
-std::string CSeqCmd_Base::GetEditorString() { return displayName; }
-std::string CSeqCmd_Base::GetFileString() { return keyword; }
-int CSeqCmd_Base::ParseCommandString(std::string_view) { return 0; }
-int CSeqCmd_Base::RunSequenceMeasurement(std::string_view) { return 0; }
+std::string CSeqCmd_Base::GetToolbarString() {
+    return displayName;
+}
+int CSeqCmd_Base::EditSeqCommand() {
+    return 0;
+}
+std::string CSeqCmd_Base::GetEditorString() {
+    return displayName;
+}
+std::string CSeqCmd_Base::GetFileString() {
+    return keyword;
+}
+int CSeqCmd_Base::ParseCommandString(std::string_view) {
+    return 0;
+}
+int CSeqCmd_Base::RunSequenceMeasurement(std::string_view) {
+    return 0;
+}
 void CSeqCmd_Base::copyParametersFrom(const CSeqCmd_Base&) {}
 
 void CSeqCmd_Base::parseRunLine(std::string_view parameters) {
@@ -33,11 +45,16 @@ void CSeqCmd_Base::parseRunLine(std::string_view parameters) {
 
 std::unique_ptr<CSeqCmd_Base> createCommand(CommandClass commandClass) {
     switch (commandClass) {
-        case CommandClass::Comment: return std::make_unique<CSeqCmdComment>();
-        case CommandClass::Datafile: return std::make_unique<CSeqCmdDatafile>();
-        case CommandClass::CalCoil: return std::make_unique<CSeqCmdCalCoil>();
-        case CommandClass::Torque: return std::make_unique<CSeqCmdTorque>();
-        case CommandClass::Base: break;
+        case CommandClass::Comment:
+            return std::make_unique<CSeqCmdComment>();
+        case CommandClass::Datafile:
+            return std::make_unique<CSeqCmdDatafile>();
+        case CommandClass::CalCoil:
+            return std::make_unique<CSeqCmdCalCoil>();
+        case CommandClass::Torque:
+            return std::make_unique<CSeqCmdTorque>();
+        case CommandClass::Base:
+            break;
     }
     return std::make_unique<CSeqCmd_Base>();
 }

@@ -16,7 +16,7 @@ inline constexpr size_t kRunLineCapacity = 1010;  // characters of keyword, blan
 // the registered prototype; the host creates further instances for the lines of its
 // sequence editor. All operations run on the user-interface thread.
 class CSeqCmd_Base {
-public:
+  public:
     CSeqCmd_Base();
     virtual ~CSeqCmd_Base();
     CSeqCmd_Base(const CSeqCmd_Base&) = delete;
@@ -43,7 +43,7 @@ public:
     std::string displayName = "(unknown command)";
     int32_t measurementHandle = 0;
 
-protected:
+  protected:
     CSeqCmd_Base(std::string_view keywordText, std::string_view displayNameText);
     // Forms "keyword parameters" and parses it, so the object holds the line being run.
     void parseRunLine(std::string_view parameters);

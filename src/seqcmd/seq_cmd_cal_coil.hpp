@@ -6,7 +6,7 @@ namespace vireo {
 
 // Sets the calibration coil current (keyword "VRO_CC").
 class CSeqCmdCalCoil final : public CSeqCmd_Base {
-public:
+  public:
     CSeqCmdCalCoil();
 
     int RunSequenceMeasurement(std::string_view parameters) override;

@@ -6,7 +6,7 @@ namespace vireo {
 
 // Writes a comment into the sequence's data file (keyword "VROCM").
 class CSeqCmdComment final : public CSeqCmd_Base {
-public:
+  public:
     CSeqCmdComment();
 
     int RunSequenceMeasurement(std::string_view parameters) override;

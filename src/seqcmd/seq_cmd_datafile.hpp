@@ -6,7 +6,7 @@ namespace vireo {
 
 // Names the data file of the sequence, new or appended (keyword "VRODF").
 class CSeqCmdDatafile final : public CSeqCmd_Base {
-public:
+  public:
     CSeqCmdDatafile();
 
     int RunSequenceMeasurement(std::string_view parameters) override;
@@ -15,7 +15,7 @@ public:
 
     std::string path;  // installFolder + "Vireo\\LogFiles\\Vireo.dat"; up to 1000 characters
     std::string fileName = "Vireo.dat";  // up to 1000 characters
-    std::string title;                  // up to 1000 characters
+    std::string title;                   // up to 1000 characters
     int32_t newFile = 1;
 };
 

@@ -6,7 +6,7 @@ namespace vireo {
 
 // Takes a torque measurement of N readings (keyword "VROM").
 class CSeqCmdTorque final : public CSeqCmd_Base {
-public:
+  public:
     CSeqCmdTorque();
 
     int RunSequenceMeasurement(std::string_view parameters) override;

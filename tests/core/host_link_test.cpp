@@ -14,7 +14,7 @@ namespace {
 using automation::Variant;
 
 class HostLinkTest : public ::testing::Test {
-protected:
+  protected:
     // Runs `model`'s host process and offers its automation object.
     CHostLink& connect(std::string_view model) {
         const auto host = sim::hostModelNamed(model).value();
@@ -76,8 +76,7 @@ TEST_F(HostLinkTest, PassesArgumentsAndOutputsAsTheHostExpects) {
               (std::vector<Variant>{int32_t{7}, Variant::text(kMenuPath), int32_t{0}}));
     EXPECT_EQ(calls[1].arguments, (std::vector<Variant>{int32_t{7}, Variant::text("VROM"),
                                                         Variant::text("/Vireo"), int32_t{3}}));
-    EXPECT_EQ(calls[2].arguments,
-              (std::vector<Variant>{1000.0, 50.0, int32_t{0}, int32_t{0}}));
+    EXPECT_EQ(calls[2].arguments, (std::vector<Variant>{1000.0, 50.0, int32_t{0}, int32_t{0}}));
     EXPECT_EQ(calls[3].arguments[0], Variant::text("Horizontal Rotator"));
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 // What install decides from the host model and the simulation arguments.
 class OptionInstallTest : public ::testing::Test {
-protected:
+  protected:
     void runHost(std::string_view model) {
         const auto host = sim::hostModelNamed(model).value();
         platform.processes.setProcessNames({std::string(host.executable)});
@@ -52,7 +52,7 @@ TEST_F(OptionInstallTest, HardwareKindFollowsHostAndSimulationRequest) {
         {"larkin", 0, {}, HardwareKind::Sim, false},
         {"sorrel", 1, {}, HardwareKind::Sim, true},
         {"ostrea", 1, {}, HardwareKind::Sim, true},
-        {"sorrel", 65536, {}, HardwareKind::Can1, true},  // high bits only
+        {"sorrel", 65536, {}, HardwareKind::Can1, true},             // high bits only
         {"fenwick", 0, uint64_t{1} << 21, HardwareKind::Sim, true},  // the built argument is 1
         {"fenwick", 1, uint64_t{0}, HardwareKind::Can2, false},
         {"sorrel", 0x30001, uint64_t{0}, HardwareKind::Can1, true},
@@ -122,8 +122,8 @@ TEST_F(OptionInstallTest, PrototypesAreListedWithTheirRegisteredHandles) {
 
     // An instance made from a prototype after a run starts from the run's parameters.
     option->torqueCommand->sampleCount = 9;
-    const int32_t instance = option->GetClassItem(504, 0, option->commandList.identityOf(
-                                                             option->torqueCommand));
+    const int32_t instance =
+        option->GetClassItem(504, 0, option->commandList.identityOf(option->torqueCommand));
     const auto* copy = dynamic_cast<CSeqCmdTorque*>(option->commandList.find(instance));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->sampleCount, 9);

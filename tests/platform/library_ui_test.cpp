@@ -44,7 +44,8 @@ TEST(InProcessLibrary, ServesTheTablesItWasGiven) {
 TEST(ScriptedUi, RecordsBoxesAndAnswersFromItsQueue) {
     ScriptedUi ui;
     ui.queueAnswer(Answer::No);
-    MessageBoxRequest question{"Go on?", "Torque Magnetometer", Buttons::YesNo, Icon::Warning, true};
+    MessageBoxRequest question{"Go on?", "Torque Magnetometer", Buttons::YesNo, Icon::Warning,
+                               true};
     EXPECT_EQ(ui.messageBox(question), Answer::No);
     EXPECT_EQ(ui.messageBox(question), Answer::Yes);  // first button when nobody said
     ui.setBoxAnswerer([](const MessageBoxRequest&) { return std::optional(Answer::Cancel); });

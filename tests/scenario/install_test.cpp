@@ -61,8 +61,8 @@ TEST_P(InstallOnEachHost, RegistersMenuAndCommandsThenTakesThemBack) {
     }
     const auto deleted = host->callsOf("DeleteMenuItem");
     ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted[0].arguments, (std::vector<Variant>{int32_t{11}, Variant::text(kMenu),
-                                                          Variant(int32_t{32001})}));
+    EXPECT_EQ(deleted[0].arguments,
+              (std::vector<Variant>{int32_t{11}, Variant::text(kMenu), Variant(int32_t{32001})}));
     EXPECT_TRUE(host->menuItems().empty());
     EXPECT_TRUE(host->registeredMeasurements().empty());
 }

@@ -6,7 +6,7 @@ namespace {
 using automation::Variant;
 
 class ModuleEntry : public PluginFixture {
-protected:
+  protected:
     template <typename Fn>
     Fn entry(const char* name) {
         module_ = platform.library.load(VIREO_MODULE_PATH);
@@ -62,11 +62,12 @@ TEST_F(ModuleEntry, TheModuleMayUnloadOnlyWhenNoObjectOrLockIsLeft) {
 }
 
 TEST_F(ModuleEntry, OperationsAreFoundByNameAndChecked) {
-    const char* names[] = {"SubmitDatafile", "CommandMessage", "Install", "UnInstall",
-                           "Configure", "RunSequenceMeasurement", "AbortMeasurement",
-                           "QueryAbort", "DestroySeqCmd", "ParseCommandString",
-                           "GetEditorString", "GetFileString", "GetToolbarString",
-                           "EditSeqCommand", "GetClassItem", "InitParms", "InstallEx"};
+    const char* names[] = {"SubmitDatafile",     "CommandMessage",  "Install",
+                           "UnInstall",          "Configure",       "RunSequenceMeasurement",
+                           "AbortMeasurement",   "QueryAbort",      "DestroySeqCmd",
+                           "ParseCommandString", "GetEditorString", "GetFileString",
+                           "GetToolbarString",   "EditSeqCommand",  "GetClassItem",
+                           "InitParms",          "InstallEx"};
     for (int32_t i = 0; i < 17; ++i) {
         int32_t id = 0;
         EXPECT_EQ(option->idOfName(names[i], id), automation::kOk) << names[i];

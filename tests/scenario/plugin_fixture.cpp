@@ -7,8 +7,8 @@ using automation::Variant;
 void PluginFixture::SetUp() {
     auto module = platform.library.load(VIREO_MODULE_PATH);
     ASSERT_TRUE(module);
-    auto registerServer = reinterpret_cast<automation::DllRegisterServerFn>(
-        module->symbol("DllRegisterServer"));
+    auto registerServer =
+        reinterpret_cast<automation::DllRegisterServerFn>(module->symbol("DllRegisterServer"));
     ASSERT_NE(registerServer, nullptr);
     ASSERT_EQ(registerServer(), automation::kOk);
     createOption();

@@ -17,7 +17,7 @@ namespace vireo::test {
 // The plug-in installed the way the host does it: the module is registered, the host
 // offers its automation object, and the option is created by ProgID and called by name.
 class PluginFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

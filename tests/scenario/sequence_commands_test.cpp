@@ -6,7 +6,7 @@ namespace {
 using automation::Variant;
 
 class SequenceCommands : public PluginFixture {
-protected:
+  protected:
     void SetUp() override {
         PluginFixture::SetUp();
         installOn("sorrel");

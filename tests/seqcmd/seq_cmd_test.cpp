@@ -57,7 +57,8 @@ TEST(SeqCmd, ClassesCarryTheirKeywordsNamesAndDefaults) {
         EXPECT_EQ(command->measurementHandle, 0);
         EXPECT_TRUE(command->MatchesKeyword(c.keyword));
         std::string lower = c.keyword;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(ch));
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(ch));
         EXPECT_FALSE(command->MatchesKeyword(lower));
     }
 
@@ -122,7 +123,7 @@ TEST(SeqCmd, CopiesTheParametersOfItsOwnClassOnly) {
 
 // Records the line it is asked to parse.
 class RecordingCommand final : public CSeqCmd_Base {
-public:
+  public:
     RecordingCommand() : CSeqCmd_Base("VROCM", "Datafile Comment") {}
     int ParseCommandString(std::string_view line) override {
         parsed = std::string(line);

@@ -21,7 +21,9 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::filesystem::path buildBinFolder() { return VIREO_BIN_DIR; }
+std::filesystem::path buildBinFolder() {
+    return VIREO_BIN_DIR;
+}
 
 TestPlatform::TestPlatform(double clockScale) : clock(clockScale) {
     library.addSearchFolder(buildBinFolder());

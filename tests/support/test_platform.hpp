@@ -11,14 +11,14 @@ namespace vireo::test {
 
 // A folder of its own for one test, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -26,7 +26,7 @@ private:
 // files and configuration under a temporary root, an injected process list, the system
 // loader (finding the build's libraries) and a scripted user interface.
 class TestPlatform {
-public:
+  public:
     explicit TestPlatform(double clockScale = 1000.0);
     ~TestPlatform();
 
@@ -39,7 +39,7 @@ public:
     platform::SystemLibrary library;
     platform::ScriptedUi ui;
 
-private:
+  private:
     std::unique_ptr<platform::ScopedServices> scope_;
 };
 

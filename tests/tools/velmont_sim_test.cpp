@@ -17,7 +17,7 @@ namespace {
 
 // velmont-sim as a child process, spoken to through its stdin and stdout.
 class SimProcess {
-public:
+  public:
     explicit SimProcess(std::vector<std::string> arguments) {
         int toChild[2];
         int fromChild[2];
@@ -31,7 +31,8 @@ public:
             close(fromChild[0]);
             std::vector<char*> argv;
             arguments.insert(arguments.begin(), VELMONT_SIM_PATH);
-            for (auto& argument : arguments) argv.push_back(argument.data());
+            for (auto& argument : arguments)
+                argv.push_back(argument.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
@@ -43,7 +44,8 @@ public:
     }
     ~SimProcess() {
         closeInput();
-        if (out_ != nullptr) fclose(out_);
+        if (out_ != nullptr)
+            fclose(out_);
         int status = 0;
         waitpid(pid_, &status, 0);
     }
@@ -59,11 +61,12 @@ public:
     }
     Json receive() {
         std::string line;
-        for (int c; (c = fgetc(out_)) != EOF && c != '\n';) line += static_cast<char>(c);
+        for (int c; (c = fgetc(out_)) != EOF && c != '\n';)
+            line += static_cast<char>(c);
         return Json::parse(line).value_or(Json());
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;

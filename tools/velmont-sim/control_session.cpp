@@ -35,7 +35,9 @@ ControlSession::ControlSession(SessionParts parts, Emit emit)
         [this](const platform::MessageBoxRequest& request) { return waitForAnswer(request); });
 }
 
-ControlSession::~ControlSession() { parts_.ui.setBoxAnswerer({}); }
+ControlSession::~ControlSession() {
+    parts_.ui.setBoxAnswerer({});
+}
 
 std::optional<platform::Answer> ControlSession::waitForAnswer(
     const platform::MessageBoxRequest& request) {
@@ -58,7 +60,9 @@ std::optional<platform::Answer> ControlSession::waitForAnswer(
     return given;
 }
 
-void ControlSession::inputClosed() { inputClosed_ = true; }
+void ControlSession::inputClosed() {
+    inputClosed_ = true;
+}
 
 Json ControlSession::handleLine(const std::string& line) {
     std::string error;
@@ -76,17 +80,28 @@ Json ControlSession::handle(const Json& request) {
                                  {"program", "velmont-sim"},
                                  {"host", parts_.hostModel}});
     }
-    if (op == "call") return call(request);
-    if (op == "hostCalls") return hostCalls(request);
-    if (op == "hostState") return hostState(request);
-    if (op == "hostFault") return hostFault(request);
-    if (op == "boxes") return boxes(request);
-    if (op == "answer") return answer(request);
-    if (op == "clock") return clock(request);
-    if (op == "windows") return windows(request);
-    if (op == "platform") return platformModel(request);
-    if (op == "writeFile") return writeFile(request);
-    if (op == "config") return config(request);
+    if (op == "call")
+        return call(request);
+    if (op == "hostCalls")
+        return hostCalls(request);
+    if (op == "hostState")
+        return hostState(request);
+    if (op == "hostFault")
+        return hostFault(request);
+    if (op == "boxes")
+        return boxes(request);
+    if (op == "answer")
+        return answer(request);
+    if (op == "clock")
+        return clock(request);
+    if (op == "windows")
+        return windows(request);
+    if (op == "platform")
+        return platformModel(request);
+    if (op == "writeFile")
+        return writeFile(request);
+    if (op == "config")
+        return config(request);
     if (op == "quit") {
         quit_ = true;
         return success(request);
@@ -114,8 +129,8 @@ Json ControlSession::call(const Json& request) {
                           {"result", toJson(result)},
                           {"outputs", std::move(outputs)}};
     if (status != automation::kOk) {
-        response["error"] = status == automation::kUnknownName ? "unknown operation name"
-                                                               : "the operation failed";
+        response["error"] =
+            status == automation::kUnknownName ? "unknown operation name" : "the operation failed";
     }
     return Json(std::move(response));
 }
@@ -151,7 +166,8 @@ Json ControlSession::hostState(const Json& request) {
         measurements.push_back(
             Json::Object{{"handle", static_cast<int64_t>(handle)}, {"keyword", keyword}});
     }
-    return success(request, {{"menuItems", std::move(menu)}, {"measurements", std::move(measurements)}});
+    return success(request,
+                   {{"menuItems", std::move(menu)}, {"measurements", std::move(measurements)}});
 }
 
 Json ControlSession::hostFault(const Json& request) {
@@ -161,7 +177,8 @@ Json ControlSession::hostFault(const Json& request) {
     }
     const std::string operation = request["operation"].asString();
     if (!operation.empty()) {
-        if (request.has("unknown")) host.sim_setUnknown(operation, request["unknown"].asBool());
+        if (request.has("unknown"))
+            host.sim_setUnknown(operation, request["unknown"].asBool());
         if (request.has("fail")) {
             host.sim_failInvocation(operation, static_cast<int32_t>(request["fail"].asInteger()));
         }
@@ -224,8 +241,10 @@ Json ControlSession::clock(const Json& request) {
 }
 
 Json ControlSession::windows(const Json& request) {
-    if (request.has("add")) parts_.windows.add(request["add"].asString());
-    if (request.has("remove")) parts_.windows.remove(request["remove"].asString());
+    if (request.has("add"))
+        parts_.windows.add(request["add"].asString());
+    if (request.has("remove"))
+        parts_.windows.remove(request["remove"].asString());
     return success(request);
 }
 
@@ -234,10 +253,12 @@ Json ControlSession::platformModel(const Json& request) {
     const Json& set = request["set"];
     model.change([&](sim::PlatformModel::State& s) {
         auto number = [&](const char* key, double& into) {
-            if (set.has(key)) into = set[key].asNumber(into);
+            if (set.has(key))
+                into = set[key].asNumber(into);
         };
         auto integer = [&](const char* key, int32_t& into) {
-            if (set.has(key)) into = static_cast<int32_t>(set[key].asInteger(into));
+            if (set.has(key))
+                into = static_cast<int32_t>(set[key].asInteger(into));
         };
         number("temperature", s.temperature);
         integer("temperatureStatus", s.temperatureStatus);
@@ -248,7 +269,8 @@ Json ControlSession::platformModel(const Json& request) {
         number("pressure", s.pressure);
         number("chamberPressure", s.chamberPressure);
         number("blockTemperature", s.blockTemperature);
-        if (set.has("macroRunning")) s.macroRunning = set["macroRunning"].asBool();
+        if (set.has("macroRunning"))
+            s.macroRunning = set["macroRunning"].asBool();
     });
     const auto s = model.state();
     return success(request, {{"temperature", s.temperature},
@@ -279,7 +301,8 @@ Json ControlSession::writeFile(const Json& request) {
 Json ControlSession::config(const Json& request) {
     const std::string key = request["key"].asString();
     const std::string name = request["name"].asString();
-    if (request.has("value") && !parts_.config.writeString(key, name, request["value"].asString())) {
+    if (request.has("value") &&
+        !parts_.config.writeString(key, name, request["value"].asString())) {
         return failure(request, "cannot write the configuration");
     }
     const auto value = parts_.config.readString(key, name);

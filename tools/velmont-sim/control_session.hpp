@@ -36,7 +36,7 @@ struct SessionParts {
 // Requests run on the user-interface thread; a message box that nobody answered in
 // advance is announced as an event and waits, in a nested loop, for an "answer" request.
 class ControlSession {
-public:
+  public:
     using Emit = std::function<void(const Json&)>;
 
     ControlSession(SessionParts parts, Emit emit);
@@ -51,7 +51,7 @@ public:
     void inputClosed();
     bool quitRequested() const { return quit_; }
 
-private:
+  private:
     Json call(const Json& request);
     Json hostCalls(const Json& request);
     Json hostState(const Json& request);

@@ -18,11 +18,21 @@ void dumpString(const std::string& text, std::string& out) {
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += platform::formatC("\\u%04x", c);
@@ -35,7 +45,7 @@ void dumpString(const std::string& text, std::string& out) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::optional<Json> document(std::string* error) {
@@ -51,7 +61,7 @@ public:
         return value;
     }
 
-private:
+  private:
     static constexpr int kDeepest = 64;
 
     void skipSpace() {
@@ -84,21 +94,27 @@ private:
             return std::nullopt;
         }
         const char c = text_[pos_];
-        if (c == '{') return parseObject(depth);
-        if (c == '[') return parseArray(depth);
+        if (c == '{')
+            return parseObject(depth);
+        if (c == '[')
+            return parseArray(depth);
         if (c == '"') {
             auto s = parseString();
             return s ? std::optional<Json>(Json(std::move(*s))) : std::nullopt;
         }
-        if (literal("true")) return Json(true);
-        if (literal("false")) return Json(false);
-        if (literal("null")) return Json(nullptr);
+        if (literal("true"))
+            return Json(true);
+        if (literal("false"))
+            return Json(false);
+        if (literal("null"))
+            return Json(nullptr);
         return parseNumber();
     }
 
     std::optional<Json> parseNumber() {
         const size_t start = pos_;
-        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == '-')
+            ++pos_;
         bool integral = true;
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
@@ -146,17 +162,34 @@ private:
                 out += c;
                 continue;
             }
-            if (pos_ >= text_.size()) break;
+            if (pos_ >= text_.size())
+                break;
             const char e = text_[pos_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     unsigned code = 0;
                     if (pos_ + 4 > text_.size() ||
@@ -171,7 +204,9 @@ private:
                     out += static_cast<char>(code & 0xFF);
                     break;
                 }
-                default: fail("bad escape"); return std::nullopt;
+                default:
+                    fail("bad escape");
+                    return std::nullopt;
             }
         }
         fail("unterminated string");
@@ -188,7 +223,8 @@ private:
         }
         for (;;) {
             auto item = parseValue(depth + 1);
-            if (!item) return std::nullopt;
+            if (!item)
+                return std::nullopt;
             items.push_back(std::move(*item));
             skipSpace();
             if (pos_ < text_.size() && text_[pos_] == ',') {
@@ -219,7 +255,8 @@ private:
                 return std::nullopt;
             }
             auto key = parseString();
-            if (!key) return std::nullopt;
+            if (!key)
+                return std::nullopt;
             skipSpace();
             if (pos_ >= text_.size() || text_[pos_] != ':') {
                 fail("expected :");
@@ -227,7 +264,8 @@ private:
             }
             ++pos_;
             auto value = parseValue(depth + 1);
-            if (!value) return std::nullopt;
+            if (!value)
+                return std::nullopt;
             members[std::move(*key)] = std::move(*value);
             skipSpace();
             if (pos_ < text_.size() && text_[pos_] == ',') {
@@ -251,38 +289,46 @@ private:
 }  // namespace
 
 bool Json::asBool(bool fallback) const {
-    if (auto p = std::get_if<bool>(&value_)) return *p;
+    if (auto p = std::get_if<bool>(&value_))
+        return *p;
     return fallback;
 }
 
 int64_t Json::asInteger(int64_t fallback) const {
-    if (auto p = std::get_if<int64_t>(&value_)) return *p;
+    if (auto p = std::get_if<int64_t>(&value_))
+        return *p;
     if (auto p = std::get_if<double>(&value_)) {
-        if (std::isfinite(*p) && *p >= -9.2e18 && *p <= 9.2e18) return static_cast<int64_t>(*p);
+        if (std::isfinite(*p) && *p >= -9.2e18 && *p <= 9.2e18)
+            return static_cast<int64_t>(*p);
     }
     return fallback;
 }
 
 double Json::asNumber(double fallback) const {
-    if (auto p = std::get_if<int64_t>(&value_)) return static_cast<double>(*p);
-    if (auto p = std::get_if<double>(&value_)) return *p;
+    if (auto p = std::get_if<int64_t>(&value_))
+        return static_cast<double>(*p);
+    if (auto p = std::get_if<double>(&value_))
+        return *p;
     return fallback;
 }
 
 std::string Json::asString(std::string fallback) const {
-    if (auto p = std::get_if<std::string>(&value_)) return *p;
+    if (auto p = std::get_if<std::string>(&value_))
+        return *p;
     return fallback;
 }
 
 const Json::Array& Json::asArray() const {
     static const Array empty;
-    if (auto p = std::get_if<std::shared_ptr<Array>>(&value_)) return **p;
+    if (auto p = std::get_if<std::shared_ptr<Array>>(&value_))
+        return **p;
     return empty;
 }
 
 const Json::Object& Json::asObject() const {
     static const Object empty;
-    if (auto p = std::get_if<std::shared_ptr<Object>>(&value_)) return **p;
+    if (auto p = std::get_if<std::shared_ptr<Object>>(&value_))
+        return **p;
     return empty;
 }
 
@@ -299,9 +345,12 @@ bool Json::has(std::string_view key) const {
 std::string Json::dump() const {
     std::string out;
     switch (value_.index()) {
-        case 0: return "null";
-        case 1: return std::get<bool>(value_) ? "true" : "false";
-        case 2: return std::to_string(std::get<int64_t>(value_));
+        case 0:
+            return "null";
+        case 1:
+            return std::get<bool>(value_) ? "true" : "false";
+        case 2:
+            return std::to_string(std::get<int64_t>(value_));
         case 3: {
             const double v = std::get<double>(value_);
             if (!std::isfinite(v)) {
@@ -316,7 +365,9 @@ std::string Json::dump() const {
             }
             return text;
         }
-        case 4: dumpString(std::get<std::string>(value_), out); return out;
+        case 4:
+            dumpString(std::get<std::string>(value_), out);
+            return out;
         case 5: {
             out += '[';
             bool first = true;

@@ -14,7 +14,7 @@ namespace vireo::tools {
 // A JSON value for the control protocol. Numbers keep whether they were written as
 // integers, so an argument 3 stays an integer and 3.0 a double.
 class Json {
-public:
+  public:
     using Array = std::vector<Json>;
     using Object = std::map<std::string, Json>;
 
@@ -60,7 +60,7 @@ public:
     std::string dump() const;
     static std::optional<Json> parse(std::string_view text, std::string* error = nullptr);
 
-private:
+  private:
     std::variant<std::monostate, bool, int64_t, double, std::string, std::shared_ptr<Array>,
                  std::shared_ptr<Object>>
         value_;

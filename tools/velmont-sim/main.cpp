@@ -46,7 +46,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
+            if (i + 1 >= argc)
+                return std::nullopt;
             return std::string(argv[++i]);
         };
         std::optional<std::string> value;
@@ -59,7 +60,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         }
         if (arg == "--host") {
             const auto model = sim::hostModelNamed(*value);
-            if (!model) return std::nullopt;
+            if (!model)
+                return std::nullopt;
             options.model = *model;
         } else if (arg == "--root") {
             options.root = *value;
@@ -84,17 +86,18 @@ std::filesystem::path programFolder() {
 
 // Reads request lines on its own thread and hands them to the user-interface thread.
 class RequestReader {
-public:
+  public:
     RequestReader(int fd, platform::EventLoop& loop, tools::ControlSession& session,
                   std::function<void(const tools::Json&)> emit)
-        : fd_(fd), loop_(loop), session_(session), emit_(std::move(emit)),
-          thread_([this] { read(); }) {}
+        : fd_(fd), loop_(loop), session_(session), emit_(std::move(emit)), thread_([this] {
+              read();
+          }) {}
     ~RequestReader() {
         stop_ = true;
         thread_.join();
     }
 
-private:
+  private:
     void read() {
         std::string pending;
         char buffer[4096];
@@ -159,8 +162,7 @@ int run(const Options& options) {
     platform::SystemLibrary library;
     library.addSearchFolder(programFolder());
     platform::ScriptedUi ui;
-    platform::ScopedServices services(
-        {&clock, &loop, &files, &config, &processes, &library, &ui});
+    platform::ScopedServices services({&clock, &loop, &files, &config, &processes, &library, &ui});
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
@@ -192,10 +194,9 @@ int run(const Options& options) {
         std::cout << message.dump() << "\n" << std::flush;
     };
     {
-        tools::ControlSession session(
-            {option, host, std::string(options.model.name), ui, clock, processes.windows(), files,
-             config, loop},
-            emit);
+        tools::ControlSession session({option, host, std::string(options.model.name), ui, clock,
+                                       processes.windows(), files, config, loop},
+                                      emit);
         int fd = STDIN_FILENO;
         if (!options.script.empty()) {
             fd = ::open(options.script.c_str(), O_RDONLY);

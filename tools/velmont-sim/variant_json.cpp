@@ -10,7 +10,8 @@ using automation::Variant;
 namespace {
 
 std::optional<Variant> valueFromJson(const Json& json, std::string& error) {
-    if (json.isBool()) return Variant(json.asBool());
+    if (json.isBool())
+        return Variant(json.asBool());
     if (json.isInteger()) {
         const int64_t v = json.asInteger();
         if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
@@ -19,19 +20,25 @@ std::optional<Variant> valueFromJson(const Json& json, std::string& error) {
         if (v >= 0 && v <= std::numeric_limits<uint32_t>::max()) {
             return Variant(static_cast<uint32_t>(v));
         }
-        if (v >= 0) return Variant(static_cast<uint64_t>(v));
+        if (v >= 0)
+            return Variant(static_cast<uint64_t>(v));
         return Variant(static_cast<double>(v));
     }
-    if (json.isNumber()) return Variant(json.asNumber());
-    if (json.isString()) return Variant::text(json.asString());
-    if (json.isNull()) return Variant();
+    if (json.isNumber())
+        return Variant(json.asNumber());
+    if (json.isString())
+        return Variant::text(json.asString());
+    if (json.isNull())
+        return Variant();
     if (!json.isObject() || json.asObject().size() != 1) {
         error = "an argument must be a number, text, bool, null or one typed form";
         return std::nullopt;
     }
     const auto& [type, inner] = *json.asObject().begin();
-    if (type == "int32" && inner.isInteger()) return Variant(static_cast<int32_t>(inner.asInteger()));
-    if (type == "uint32" && inner.isInteger()) return Variant(static_cast<uint32_t>(inner.asInteger()));
+    if (type == "int32" && inner.isInteger())
+        return Variant(static_cast<int32_t>(inner.asInteger()));
+    if (type == "uint32" && inner.isInteger())
+        return Variant(static_cast<uint32_t>(inner.asInteger()));
     if (type == "uint64") {
         if (inner.isInteger() && inner.asInteger() >= 0) {
             return Variant(static_cast<uint64_t>(inner.asInteger()));
@@ -43,9 +50,12 @@ std::optional<Variant> valueFromJson(const Json& json, std::string& error) {
             return Variant(value);
         }
     }
-    if (type == "double" && inner.isNumber()) return Variant(inner.asNumber());
-    if (type == "bool" && inner.isBool()) return Variant(inner.asBool());
-    if (type == "text" && inner.isString()) return Variant::text(inner.asString());
+    if (type == "double" && inner.isNumber())
+        return Variant(inner.asNumber());
+    if (type == "bool" && inner.isBool())
+        return Variant(inner.asBool());
+    if (type == "text" && inner.isString())
+        return Variant::text(inner.asString());
     if (type == "textArray" && inner.isArray()) {
         automation::TextArray items;
         for (const auto& item : inner.asArray()) {
@@ -68,13 +78,15 @@ std::optional<CallArguments> argumentsFromJson(const Json& arguments, std::strin
     for (const auto& argument : arguments.asArray()) {
         if (argument.isObject() && argument.has("ref") && argument.asObject().size() == 1) {
             auto initial = valueFromJson(argument["ref"], error);
-            if (!initial) return std::nullopt;
+            if (!initial)
+                return std::nullopt;
             call.outputs.push_back(std::move(*initial));
             call.values.push_back(Variant::reference(call.outputs.back()));
             continue;
         }
         auto value = valueFromJson(argument, error);
-        if (!value) return std::nullopt;
+        if (!value)
+            return std::nullopt;
         call.values.push_back(std::move(*value));
     }
     return call;
@@ -83,12 +95,18 @@ std::optional<CallArguments> argumentsFromJson(const Json& arguments, std::strin
 Json toJson(const Variant& value) {
     const Variant& v = value.target();
     switch (v.type()) {
-        case Variant::Type::Int32: return Json(static_cast<int64_t>(*v.get<int32_t>()));
-        case Variant::Type::UInt32: return Json(static_cast<int64_t>(*v.get<uint32_t>()));
-        case Variant::Type::UInt64: return Json(*v.get<uint64_t>());
-        case Variant::Type::Double: return Json(*v.get<double>());
-        case Variant::Type::Bool: return Json(*v.get<bool>());
-        case Variant::Type::Text: return Json(automation::narrow(*v.get<automation::AutomationText>()));
+        case Variant::Type::Int32:
+            return Json(static_cast<int64_t>(*v.get<int32_t>()));
+        case Variant::Type::UInt32:
+            return Json(static_cast<int64_t>(*v.get<uint32_t>()));
+        case Variant::Type::UInt64:
+            return Json(*v.get<uint64_t>());
+        case Variant::Type::Double:
+            return Json(*v.get<double>());
+        case Variant::Type::Bool:
+            return Json(*v.get<bool>());
+        case Variant::Type::Text:
+            return Json(automation::narrow(*v.get<automation::AutomationText>()));
         case Variant::Type::TextArray: {
             Json::Array items;
             for (const auto& item : *v.textArray()) {
@@ -97,7 +115,8 @@ Json toJson(const Variant& value) {
             return Json(std::move(items));
         }
         case Variant::Type::Empty:
-        case Variant::Type::Reference: break;
+        case Variant::Type::Reference:
+            break;
     }
     return Json();
 }

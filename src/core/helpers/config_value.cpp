@@ -13,7 +13,10 @@ void ReadConfigValue(std::string_view name, std::string& out, size_t capacity) {
     std::string_view rest = kConfigurationKey;
     while (!rest.empty()) {
         const auto slash = rest.find('\\');
-        key += (key.empty() ? "" : "\\") + std::string(rest.substr(0, slash));
+        if (!key.empty()) {
+            key += '\\';
+        }
+        key.append(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (!config.keyExists(key)) {
             return;

@@ -5,8 +5,8 @@
 
 namespace vireo {
 
-inline constexpr size_t kFieldCapacity = 1000;      // characters a text field holds
-inline constexpr size_t kQuotedTextCapacity = 96;   // characters kept of a quoted tag text
+inline constexpr size_t kFieldCapacity = 1000;     // characters a text field holds
+inline constexpr size_t kQuotedTextCapacity = 96;  // characters kept of a quoted tag text
 
 // The comma helpers first cut their input in place at the first line feed, then at the
 // first carriage return.

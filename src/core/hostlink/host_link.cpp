@@ -30,13 +30,13 @@ std::array<std::atomic<int32_t>, kHostOperationCount>& idCache() {
 }
 
 class BusyScope {
-public:
+  public:
     explicit BusyScope(std::atomic<int32_t>& calls) : calls_(calls) { ++calls_; }
     ~BusyScope() { --calls_; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
+  private:
     std::atomic<int32_t>& calls_;
 };
 
@@ -121,7 +121,9 @@ int32_t CHostLink::SetHoldoffState(int32_t state) {
     return call(HostOperation::SetHoldoffState, args);
 }
 
-int32_t CHostLink::GetMacroState() { return call(HostOperation::GetMacroState, {}); }
+int32_t CHostLink::GetMacroState() {
+    return call(HostOperation::GetMacroState, {});
+}
 
 int32_t CHostLink::DisplayGraph(std::string_view path) {
     Variant args[] = {optionHandle, Variant::text(path)};
@@ -206,7 +208,8 @@ int32_t CHostLink::GetChamber(int32_t& status) {
 }
 
 int32_t CHostLink::GetPosition(double& position, int32_t& status) {
-    return callValueAndStatus(HostOperation::GetPosition, {Variant::text(kRotatorMotorName)}, position, status);
+    return callValueAndStatus(HostOperation::GetPosition, {Variant::text(kRotatorMotorName)},
+                              position, status);
 }
 
 int32_t CHostLink::GetChamberPressure(double& pressure, int32_t& status) {

@@ -25,7 +25,7 @@ inline constexpr size_t kQmapValueCapacity = 100;  // characters a value text is
 // name's id is looked up once and kept for the life of the module. Safe to call from any
 // thread: the host object serialises what it must.
 class CHostLink {
-public:
+  public:
     explicit CHostLink(automation::Ref<automation::Dispatch> host = {});
     ~CHostLink();
     CHostLink(const CHostLink&) = delete;
@@ -71,7 +71,7 @@ public:
     // Reads the 16 QMap values the mask selects; nonzero when the host failed.
     int32_t GetQmapValues(uint32_t mask, std::array<double, kQmapCount>& values);
 
-private:
+  private:
     int32_t call(HostOperation operation, std::span<automation::Variant> arguments);
     // The host reads that answer a value and its status code through two outputs.
     int32_t callValueAndStatus(HostOperation operation, std::vector<automation::Variant> arguments,

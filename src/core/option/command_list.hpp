@@ -12,7 +12,7 @@ namespace vireo {
 // Identities come from a table rather than from addresses, so they fit the host's 32-bit
 // argument on any build, and a stale or foreign identity is simply not found.
 class CommandList {
-public:
+  public:
     int32_t pushFront(std::unique_ptr<CSeqCmd_Base> command);
     int32_t pushBack(std::unique_ptr<CSeqCmd_Base> command);
     CSeqCmd_Base* find(int32_t identity) const;
@@ -22,7 +22,7 @@ public:
     void clear();
     size_t size() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         int32_t identity;
         std::unique_ptr<CSeqCmd_Base> command;

@@ -9,7 +9,8 @@
 
 namespace vireo {
 
-automation::Status OptionClassFactory::createInstance(automation::Ref<automation::Dispatch>& object) {
+automation::Status OptionClassFactory::createInstance(
+    automation::Ref<automation::Dispatch>& object) {
     object = automation::Ref<automation::Dispatch>(new COption);
     return automation::kOk;
 }
@@ -30,10 +31,12 @@ OptionClassFactory& OptionClassFactory::instance() {
 
 namespace {
 // The single objects exist from the moment the module is loaded.
-[[maybe_unused]] const bool moduleObjectsCreated = (optionState(), OptionClassFactory::instance(), true);
+[[maybe_unused]] const bool moduleObjectsCreated =
+    (optionState(), OptionClassFactory::instance(), true);
 
 std::string modulePath() {
-    return platform::services().library->modulePathOf(reinterpret_cast<const void*>(&DllGetClassObject));
+    return platform::services().library->modulePathOf(
+        reinterpret_cast<const void*>(&DllGetClassObject));
 }
 }  // namespace
 
@@ -53,7 +56,8 @@ automation::Status DllGetClassObject(const automation::Guid* classId,
     if (!(*classId == kClsidOption)) {
         return automation::kClassNotAvailable;
     }
-    if (!(*interfaceId == automation::kIidClassFactory) && !(*interfaceId == automation::kIidUnknown)) {
+    if (!(*interfaceId == automation::kIidClassFactory) &&
+        !(*interfaceId == automation::kIidUnknown)) {
         return automation::kNoInterface;
     }
     automation::ClassFactory* factory = &OptionClassFactory::instance();

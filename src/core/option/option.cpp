@@ -27,7 +27,7 @@ std::optional<int32_t> intArgument(const Variant& argument) {
 
 // Unpacks the arguments of one operation, failing on the first that does not convert.
 class Arguments {
-public:
+  public:
     explicit Arguments(std::span<Variant> arguments) : arguments_(arguments) {}
 
     int32_t integer(size_t index) {
@@ -47,7 +47,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     std::span<Variant> arguments_;
     bool ok_ = true;
 };
@@ -71,7 +71,9 @@ COption::COption() {
     buildOperationTable();
 }
 
-COption::~COption() { optionState().moduleLock.unlock(); }
+COption::~COption() {
+    optionState().moduleLock.unlock();
+}
 
 Status COption::idOfName(std::string_view name, int32_t& id) {
     return operations_.idOfName(name, id);
@@ -101,8 +103,7 @@ void COption::buildOperationTable() {
     add(3, "Install", 3, [this](auto a, auto& r) {
         Arguments args(a);
         const auto opt = args.integer(0), wnd = args.integer(1), sim = args.integer(2);
-        return args.ok() ? answer(r, Install(opt, wnd, sim) != 0)
-                         : automation::kTypeMismatch;
+        return args.ok() ? answer(r, Install(opt, wnd, sim) != 0) : automation::kTypeMismatch;
     });
     add(4, "UnInstall", 0, [this](auto a, auto& r) {
         (void)a;
@@ -116,8 +117,7 @@ void COption::buildOperationTable() {
         Arguments args(a);
         const auto h = args.integer(0);
         const auto params = args.text(1);
-        return args.ok() ? answer(r, RunSequenceMeasurement(h, params))
-                         : automation::kTypeMismatch;
+        return args.ok() ? answer(r, RunSequenceMeasurement(h, params)) : automation::kTypeMismatch;
     });
     add(7, "AbortMeasurement", 2, [this](auto a, auto& r) {
         Arguments args(a);
@@ -134,8 +134,7 @@ void COption::buildOperationTable() {
         add(id, name, 2, [this, operation](auto a, auto& r) {
             Arguments args(a);
             const auto h = args.integer(0), cmd = args.integer(1);
-            return args.ok() ? answer(r, (this->*operation)(h, cmd))
-                             : automation::kTypeMismatch;
+            return args.ok() ? answer(r, (this->*operation)(h, cmd)) : automation::kTypeMismatch;
         });
     };
     addCommandOperation(9, "DestroySeqCmd", &COption::DestroySeqCmd);

@@ -18,7 +18,7 @@ class CSeqCmdCalCoil;
 // The automation object the host drives (dispatch interface IOption). Every operation
 // arrives on the host's user-interface thread.
 class COption final : public automation::RefCounted<automation::Dispatch> {
-public:
+  public:
     COption();
 
     automation::Status idOfName(std::string_view name, int32_t& id) override;
@@ -52,10 +52,10 @@ public:
     CSeqCmdComment* commentCommand = nullptr;
     CSeqCmdCalCoil* calCoilCommand = nullptr;
 
-protected:
+  protected:
     ~COption() override;
 
-private:
+  private:
     void buildOperationTable();
     void registerPrototypes();
     // The prototypes in the order the host's lookups and uninstall go through them.

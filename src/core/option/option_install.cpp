@@ -20,7 +20,9 @@ constexpr std::string_view kRotatorOptionFile = "C:\\KvFenwick\\Rotator.Option";
 constexpr std::string_view kMeasurementName = "/Vireo";
 constexpr double kHighestFieldPreset = 140000.0;
 
-void dropHostLink() { optionState().hostLink.reset(); }
+void dropHostLink() {
+    optionState().hostLink.reset();
+}
 
 }  // namespace
 
@@ -45,8 +47,7 @@ int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimu
 
     CHostLink& host = ConnectToHost();
     if (host.hostKind == HostKind::None) {
-        ShowMessage("Velmont process not active.", kInstallTitle, Buttons::Ok, Icon::None,
-                    false);
+        ShowMessage("Velmont process not active.", kInstallTitle, Buttons::Ok, Icon::None, false);
         dropHostLink();
         return 1;
     }
@@ -75,10 +76,16 @@ int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimu
     }
 
     switch (host.hostKind) {
-        case HostKind::Sorrel: state.hardwareKind = HardwareKind::Can1; break;
+        case HostKind::Sorrel:
+            state.hardwareKind = HardwareKind::Can1;
+            break;
         case HostKind::Fenwick:
-        case HostKind::Ostrea: state.hardwareKind = HardwareKind::Can2; break;
-        default: state.hardwareKind = HardwareKind::Sim; break;  // Larkin simulates
+        case HostKind::Ostrea:
+            state.hardwareKind = HardwareKind::Can2;
+            break;
+        default:
+            state.hardwareKind = HardwareKind::Sim;
+            break;  // Larkin simulates
     }
     if (simulationRequested) {
         state.hardwareKind = HardwareKind::Sim;

@@ -4,20 +4,28 @@ namespace vireo {
 
 const char* toText(HostKind kind) {
     switch (kind) {
-        case HostKind::None: return "None";
-        case HostKind::Sorrel: return "Sorrel";
-        case HostKind::Fenwick: return "Fenwick";
-        case HostKind::Larkin: return "Larkin";
-        case HostKind::Ostrea: return "Ostrea";
+        case HostKind::None:
+            return "None";
+        case HostKind::Sorrel:
+            return "Sorrel";
+        case HostKind::Fenwick:
+            return "Fenwick";
+        case HostKind::Larkin:
+            return "Larkin";
+        case HostKind::Ostrea:
+            return "Ostrea";
     }
     return "None";
 }
 
 const char* toText(HardwareKind kind) {
     switch (kind) {
-        case HardwareKind::Sim: return "Sim";
-        case HardwareKind::Can1: return "Can1";
-        case HardwareKind::Can2: return "Can2";
+        case HardwareKind::Sim:
+            return "Sim";
+        case HardwareKind::Can1:
+            return "Can1";
+        case HardwareKind::Can2:
+            return "Can2";
     }
     return "Sim";
 }

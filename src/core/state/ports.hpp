@@ -10,7 +10,7 @@ namespace vireo {
 
 // The main dialog (form 201) as install and uninstall see it.
 class MainDialogPort {
-public:
+  public:
     virtual ~MainDialogPort() = default;
     // Creates and shows the window, enables it and loads the bridge defaults.
     virtual void openForInstall(int32_t parentWindow) = 0;
@@ -25,7 +25,7 @@ public:
 
 // The calibration sequence window: a calibration runs while it is shown.
 class CalibrationRunPort {
-public:
+  public:
     virtual ~CalibrationRunPort() = default;
     virtual bool isShown() const = 0;
 };

@@ -32,7 +32,8 @@ fs::path RootedFiles::nativePath(std::string_view systemPath) const {
     }
     fs::path result = root_;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        result /= std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+        result /=
+            std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
         rest.erase(0, 2);
     }
     while (!rest.empty() && rest.front() == '/') {

@@ -8,7 +8,7 @@ namespace vireo::platform {
 namespace {
 
 class SharedObject final : public LoadedLibrary {
-public:
+  public:
     SharedObject(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     ~SharedObject() override { dlclose(handle_); }
     SharedObject(const SharedObject&) = delete;
@@ -17,7 +17,7 @@ public:
     void* symbol(const char* name) const override { return dlsym(handle_, name); }
     std::string path() const override { return path_; }
 
-private:
+  private:
     void* handle_;
     std::string path_;
 };

@@ -11,8 +11,7 @@ std::vector<std::string> SystemProcesses::processNames() const {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it("/proc", error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
         const std::string pid = it->path().filename().string();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
             continue;
