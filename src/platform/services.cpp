@@ -49,20 +49,18 @@ ScopedServices::ScopedServices(const Services& replacement)
     : previous_(current.load(std::memory_order_acquire)) {
     const Services& base = previous_ != nullptr ? *previous_ : defaults().services;
     current_ = replacement;
-    if (!current_.clock)
-        current_.clock = base.clock;
-    if (!current_.loop)
-        current_.loop = base.loop;
-    if (!current_.files)
-        current_.files = base.files;
-    if (!current_.config)
-        current_.config = base.config;
-    if (!current_.processes)
-        current_.processes = base.processes;
-    if (!current_.library)
-        current_.library = base.library;
-    if (!current_.ui)
-        current_.ui = base.ui;
+    auto fallBack = [](auto*& chosen, auto* inherited) {
+        if (chosen == nullptr) {
+            chosen = inherited;
+        }
+    };
+    fallBack(current_.clock, base.clock);
+    fallBack(current_.loop, base.loop);
+    fallBack(current_.files, base.files);
+    fallBack(current_.config, base.config);
+    fallBack(current_.processes, base.processes);
+    fallBack(current_.library, base.library);
+    fallBack(current_.ui, base.ui);
     current.store(&current_, std::memory_order_release);
 }
 
