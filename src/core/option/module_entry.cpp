@@ -2,6 +2,7 @@
 
 #include "automation/registration.hpp"
 #include "core/option/class_factory.hpp"
+#include "core/option/module_objects.hpp"
 #include "core/option/option.hpp"
 #include "core/option/type_library.hpp"
 #include "core/state/option_state.hpp"
@@ -32,7 +33,7 @@ OptionClassFactory& OptionClassFactory::instance() {
 namespace {
 // The single objects exist from the moment the module is loaded.
 [[maybe_unused]] const bool moduleObjectsCreated =
-    (optionState(), OptionClassFactory::instance(), true);
+    (optionState(), moduleObjects(), OptionClassFactory::instance(), true);
 
 std::string modulePath() {
     return platform::services().library->modulePathOf(

@@ -12,10 +12,14 @@
 
 namespace vireo {
 
+class CalibrationTable;
+
 // Everything the parts of the module share, for the life of the loaded module. The single
 // objects are created in the order of their members and destroyed in reverse.
 struct OptionState {
-    // Single objects. Those of subsystems still to come are null until they join.
+    // Single objects, in the order the module creates them; those of subsystems still to
+    // come are null until they join.
+    CalibrationTable* calibrationTable = nullptr;
     MainDialogPort* mainDialog = nullptr;
     CalibrationRunPort* calibrationRun = nullptr;
     automation::ModuleLock moduleLock;  // with the class factory: what keeps the module in

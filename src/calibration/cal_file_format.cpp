@@ -1,0 +1,113 @@
+#include "calibration/cal_file_format.hpp"
+
+#include "platform/numeric_text.hpp"
+
+namespace vireo {
+
+namespace calfile {
+
+using platform::formatC;
+
+std::string tagLine(std::string_view text) {
+    return "-1,0.0,\"" + std::string(text) + "\"" + kLineEnd;
+}
+
+std::vector<std::string> headerLines() {
+    static const char* const texts[] = {
+        "OPTION Vireo Calibration, VERSION 1.0, DATA_FORMAT 1.0",
+        "TITLE Vireo Calibration Data",
+        "LABEL 0 AS Time Stamp (sec)",
+        "LABEL 1 AS User Temperature (K)",
+        "LABEL 2 AS Torque Coeff. (Nm)",
+        "LABEL 3 AS Baseline Bridge Ratio",
+        "LABEL 4 AS Bridge Ratio",
+        "LABEL 5 AS Bridge Imbalance (ohms)",
+        "LABEL 6 AS Bridge Resistance (ohms)",
+        "LABEL 7 AS Reserved",
+        "LABEL 8 AS Torque Coeff. (Nm) <raw>",
+        "LABEL 9 AS Baseline Bridge Ratio <raw>",
+        "LABEL 10 AS Status (code)",
+        "LABEL 11 AS System Temperature (K)",
+        "LABEL 12 AS Magnetic Field (Oe)",
+        "LABEL 13 AS Sample Position (deg)",
+        "LABEL 14 AS Coeff. Fit Error (%)",
+        "LABEL 15 AS Baseline Error (Nm)",
+    };
+    std::vector<std::string> lines;
+    for (const char* text : texts) {
+        lines.push_back(tagLine(text));
+    }
+    return lines;
+}
+
+namespace {
+std::string platformColumns(int status, double systemTemperature, double magneticField,
+                            double samplePosition) {
+    return formatC(",%i,%.3f,%.3f,%.3f", status, systemTemperature, magneticField, samplePosition);
+}
+}  // namespace
+
+std::string baselineRow(const BlockValues& v) {
+    return formatC("%i,%.2f,%.3f,%.9f,%.9f,%.3f,%.9f", kBaselineRow, v.timeStamp, v.userTemperature,
+                   v.bridgeRatio, v.bridgeImbalance, v.bridgeResistance, v.bridgeRatio) +
+           platformColumns(v.status, v.systemTemperature, v.magneticField, v.samplePosition) +
+           kLineEnd;
+}
+
+std::string coilBlockRow(const BlockValues& v) {
+    return formatC("%i,%.2f,%.3f,%.9f,%.9f,%.3f", kCoilBlockRow, v.timeStamp, v.userTemperature,
+                   v.bridgeRatio, v.bridgeImbalance, v.bridgeResistance) +
+           platformColumns(v.status, v.systemTemperature, v.magneticField, v.samplePosition) +
+           kLineEnd;
+}
+
+std::string coefficientRow(double timeStamp, double userTemperature, double rawCoefficient,
+                           int status, double systemTemperature, double magneticField,
+                           double samplePosition) {
+    return formatC("%i,%.2f,%.3f,%.9f", kCoefficientRow, timeStamp, userTemperature,
+                   rawCoefficient) +
+           platformColumns(status, systemTemperature, magneticField, samplePosition) + kLineEnd;
+}
+
+std::string fittedCoefficientRow(double timeStamp, double userTemperature, double coefficient,
+                                 double fitErrorPercent) {
+    return formatC("%i,%.2f,%.3f,%.9f,%.3f", kFittedCoefficientRow, timeStamp, userTemperature,
+                   coefficient, fitErrorPercent) +
+           kLineEnd;
+}
+
+std::string smoothedBaselineRow(double timeStamp, double userTemperature, double baselineRatio,
+                                double baselineErrorNm) {
+    return formatC("%i,%.2f,%.3f,%.9f,%.12f", kSmoothedBaselineRow, timeStamp, userTemperature,
+                   baselineRatio, baselineErrorNm) +
+           kLineEnd;
+}
+
+std::string polynomialLine(int degree, std::span<const double> c) {
+    std::string line = formatC("-1,0.0,%i", degree);
+    for (int i = 0; i <= degree && static_cast<size_t>(i) < c.size(); ++i) {
+        line += formatC(",%.5E", c[static_cast<size_t>(i)]);
+    }
+    return line + kLineEnd;
+}
+
+}  // namespace calfile
+
+bool CalLineReader::next(std::string& line) {
+    constexpr size_t kPiece = 999;
+    if (position_ >= text_.size()) {
+        return false;
+    }
+    const std::string_view rest = text_.substr(position_);
+    const size_t newline = rest.find('\n');
+    const size_t take =
+        std::min(newline == std::string_view::npos ? rest.size() : newline + 1, kPiece);
+    line.assign(rest.substr(0, take));
+    position_ += take;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    return true;
+}
+
+}  // namespace vireo

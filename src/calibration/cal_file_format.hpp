@@ -1,0 +1,67 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vireo {
+
+// The lines of a calibration table file. Every line ends with carriage return and line
+// feed; numbers are written with a decimal point whatever the locale.
+namespace calfile {
+
+// Data flags of the five row kinds.
+inline constexpr int kBaselineRow = 7993;
+inline constexpr int kCoilBlockRow = 7737;
+inline constexpr int kCoefficientRow = 7809;
+inline constexpr int kFittedCoefficientRow = 8195;
+inline constexpr int kSmoothedBaselineRow = 16389;
+
+inline constexpr const char* kLineEnd = "\r\n";
+
+// "-1,0.0,"text""
+std::string tagLine(std::string_view text);
+// The eighteen tag lines that open every table file.
+std::vector<std::string> headerLines();
+
+// A reading of one block as the baseline and coil block rows carry it.
+struct BlockValues {
+    double timeStamp = 0;
+    double userTemperature = 0;
+    double bridgeRatio = 0;
+    double bridgeImbalance = 0;
+    double bridgeResistance = 0;
+    int status = 0;
+    double systemTemperature = 0;
+    double magneticField = 0;
+    double samplePosition = 0;
+};
+
+std::string baselineRow(const BlockValues& v);
+std::string coilBlockRow(const BlockValues& v);
+std::string coefficientRow(double timeStamp, double userTemperature, double rawCoefficient,
+                           int status, double systemTemperature, double magneticField,
+                           double samplePosition);
+std::string fittedCoefficientRow(double timeStamp, double userTemperature, double coefficient,
+                                 double fitErrorPercent);
+std::string smoothedBaselineRow(double timeStamp, double userTemperature, double baselineRatio,
+                                double baselineErrorNm);
+// Degree 1 to 3 with degree + 1 coefficients, lowest power first.
+std::string polynomialLine(int degree, std::span<const double> coefficients);
+
+}  // namespace calfile
+
+// Splits file text into lines the way the table readers take them: at most 999
+// characters at a time (a longer line comes in pieces), line ends stripped.
+class CalLineReader {
+  public:
+    explicit CalLineReader(std::string_view text) : text_(text) {}
+    bool next(std::string& line);
+
+  private:
+    std::string_view text_;
+    size_t position_ = 0;
+};
+
+}  // namespace vireo

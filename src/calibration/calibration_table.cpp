@@ -1,0 +1,183 @@
+#include "calibration/calibration_table.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "calibration/cal_file_format.hpp"
+#include "calibration/numerics.hpp"
+#include "core/helpers/csv_fields.hpp"
+#include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
+
+namespace vireo {
+
+namespace {
+
+// Temperatures closer than 0.02 K merge. The files hold millikelvins, so rows written
+// 0.020 K apart must stay apart even where their difference rounds below 0.02.
+constexpr double kMergeDistance = 0.02 - 1e-9;  // K
+constexpr size_t kRowFields = 10;
+
+// The numbers of one line; a tag line gives -1 in field 0.
+std::array<double, kRowFields> rowFields(std::string line) {
+    std::array<double, kRowFields> fields{};
+    ParseCsvNumbers(line, fields);
+    return fields;
+}
+
+bool isKind(const std::array<double, kRowFields>& fields, int kind) {
+    return fields[0] == static_cast<double>(kind);
+}
+
+// Field status of the platform's composite status code.
+int fieldStatusOf(double status) {
+    if (!std::isfinite(status) || std::fabs(status) > 2e9) {
+        return -1;
+    }
+    return (static_cast<int>(status) / 16) % 16;
+}
+
+}  // namespace
+
+CalibrationTable::CalibrationTable() : curves_(std::make_shared<const Curves>()) {}
+
+void CalibrationTable::sortAndMerge(std::vector<Point>& points) {
+    std::vector<double> temperatures;
+    std::vector<double> values;
+    for (const auto& p : points) {
+        temperatures.push_back(p.temperature);
+        values.push_back(p.value);
+    }
+    sortWithCompanions(temperatures, values);
+    points.clear();
+    for (size_t i = 0; i < temperatures.size(); ++i) {
+        if (!points.empty() &&
+            std::fabs(temperatures[i] - points.back().temperature) < kMergeDistance) {
+            Point& merged = points.back();
+            merged.temperature = (merged.temperature + temperatures[i]) / 2;
+            merged.value = (merged.value + values[i]) / 2;
+        } else {
+            points.push_back({temperatures[i], values[i]});
+        }
+    }
+}
+
+int CalibrationTable::load(std::string_view path) {
+    std::lock_guard lock(loadMutex_);
+    const auto text = platform::services().files->readAll(path);
+    if (!text) {
+        return 1;
+    }
+    baselinePoints_.clear();
+    coefficientPoints_.clear();
+    bool smoothedSeen = false;
+    bool fittedSeen = false;
+    auto append = [](std::vector<Point>& list, double temperature, double value) {
+        // A point that is not a pair of finite numbers cannot be part of a curve.
+        if (list.size() < kMaxCalibrationPoints && std::isfinite(temperature) &&
+            std::isfinite(value)) {
+            list.push_back({temperature, value});
+        }
+    };
+
+    CalLineReader reader(*text);
+    std::string line;
+    while (reader.next(line)) {
+        const auto f = rowFields(line);
+        if (isKind(f, calfile::kBaselineRow) && fieldStatusOf(f[7]) == 1) {
+            append(baselinePoints_, f[2], f[3]);
+        } else if (isKind(f, calfile::kSmoothedBaselineRow)) {
+            if (!smoothedSeen) {
+                baselinePoints_.clear();
+                smoothedSeen = true;
+            }
+            append(baselinePoints_, f[2], f[3]);
+        } else if (isKind(f, calfile::kCoefficientRow)) {
+            append(coefficientPoints_, f[2], f[3]);
+        } else if (isKind(f, calfile::kFittedCoefficientRow)) {
+            if (!fittedSeen) {
+                coefficientPoints_.clear();
+                fittedSeen = true;
+            }
+            append(coefficientPoints_, f[2], f[3]);
+        }
+    }
+    if (baselinePoints_.empty() || coefficientPoints_.empty()) {
+        return 1;
+    }
+    sortAndMerge(baselinePoints_);
+    sortAndMerge(coefficientPoints_);
+
+    auto build = [](CalCurve& curve, const std::vector<Point>& points) {
+        std::vector<double> x;
+        std::vector<double> y;
+        for (const auto& p : points) {
+            x.push_back(p.temperature);
+            y.push_back(p.value);
+        }
+        curve.build(x, y);
+    };
+    auto fresh = std::make_shared<Curves>();
+    build(fresh->baseline, baselinePoints_);
+    build(fresh->coefficient, coefficientPoints_);
+    const bool complete = fresh->baseline.count() > 0 && fresh->coefficient.count() > 0;
+    // The new pair replaces the old one whole; a reader holding the old pair keeps it
+    // alive until it is done.
+    curves_.store(std::move(fresh), std::memory_order_release);
+    return complete ? 0 : 1;
+}
+
+std::shared_ptr<const CalibrationTable::Curves> CalibrationTable::curves() const {
+    return curves_.load(std::memory_order_acquire);
+}
+
+double CalibrationTable::baselineRatioAt(double temperature) const {
+    return curves()->baseline.valueAt(temperature);
+}
+
+double CalibrationTable::torqueCoefficientAt(double temperature) const {
+    return curves()->coefficient.valueAt(temperature);
+}
+
+std::optional<CalibrationSummary> readCalibrationSummary(std::string_view path) {
+    const auto text = platform::services().files->readAll(path);
+    if (!text) {
+        return std::nullopt;
+    }
+    CalibrationSummary summary;
+    double lowest = 999.0;
+    double highest = 0.0;
+    const struct {
+        std::string_view prefix;
+        std::string CalibrationSummary::*field;
+    } tags[] = {{"TqCHIP ", &CalibrationSummary::chipId},
+                {"TqDESC ", &CalibrationSummary::description},
+                {"TqDATE ", &CalibrationSummary::date}};
+
+    CalLineReader reader(*text);
+    std::string line;
+    while (reader.next(line)) {
+        if (line.compare(0, 3, "-1,") == 0) {
+            std::string copy = line;
+            std::string tagText;
+            ParseQuotedText(copy, tagText);
+            for (const auto& tag : tags) {
+                if (tagText.compare(0, tag.prefix.size(), tag.prefix) == 0) {
+                    summary.*tag.field = tagText.substr(tag.prefix.size());
+                }
+            }
+            continue;
+        }
+        const auto f = rowFields(line);
+        if (isKind(f, calfile::kCoefficientRow) && std::isfinite(f[2])) {
+            lowest = std::min(lowest, f[2]);
+            highest = std::max(highest, f[2]);
+        }
+    }
+    summary.lowestTemperature = platform::formatC("%.2f", lowest);
+    summary.highestTemperature = platform::formatC("%.2f", highest);
+    return summary;
+}
+
+}  // namespace vireo

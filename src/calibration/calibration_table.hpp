@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calibration/cal_curve.hpp"
+
+namespace vireo {
+
+inline constexpr size_t kMaxCalibrationPoints = 1000;  // per list; later rows are ignored
+
+// What the Cal Table page shows of a table file.
+struct CalibrationSummary {
+    std::string chipId;
+    std::string description;
+    std::string date;
+    std::string lowestTemperature;   // "%.2f"; "999.00" without coefficient rows
+    std::string highestTemperature;  // "%.2f"; "0.00" without coefficient rows
+};
+
+// The zero-field bridge ratio and the torque coefficient against temperature, loaded from
+// a table file. Lookups may run on any thread while a load replaces the curves: they see
+// either the old pair or the new one, never a mixture or freed memory.
+class CalibrationTable {
+  public:
+    struct Curves {
+        CalCurve baseline;
+        CalCurve coefficient;
+    };
+
+    CalibrationTable();
+
+    // 0 when both curves were rebuilt from the file; 1 when it cannot be read or holds no
+    // usable baseline or coefficient point, and then the curves stay as they were.
+    int load(std::string_view path);
+
+    double baselineRatioAt(double temperature) const;
+    double torqueCoefficientAt(double temperature) const;
+    // Both curves as one consistent snapshot.
+    std::shared_ptr<const Curves> curves() const;
+
+  private:
+    struct Point {
+        double temperature;
+        double value;
+    };
+    static void sortAndMerge(std::vector<Point>& points);
+
+    std::atomic<std::shared_ptr<const Curves>> curves_;
+    std::mutex loadMutex_;  // one load at a time; lookups never wait for it
+    // The point lists of a load in progress.
+    std::vector<Point> baselinePoints_;
+    std::vector<Point> coefficientPoints_;
+};
+
+// The chip, description and date tags and the coefficient rows' temperature range of a
+// table file; nothing when the file cannot be read.
+std::optional<CalibrationSummary> readCalibrationSummary(std::string_view path);
+
+}  // namespace vireo

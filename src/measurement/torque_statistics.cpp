@@ -1,0 +1,205 @@
+#include "measurement/torque_statistics.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "calibration/calibration_table.hpp"
+#include "calibration/numerics.hpp"
+
+namespace vireo {
+
+double bridgeRatio(double imbalance, double resistance) {
+    return imbalance / resistance;
+}
+
+double torqueFromRatio(double ratio, double temperature, const CalibrationTable& table) {
+    const auto curves = table.curves();
+    return (ratio - curves->baseline.valueAt(temperature)) *
+           curves->coefficient.valueAt(temperature);
+}
+
+namespace {
+constexpr int kDisagreementsToSwitch = 5;
+
+void applyHysteresis(bool outOfRange, bool& flag, int& disagreements) {
+    if (outOfRange == flag) {
+        disagreements = 0;
+    } else if (++disagreements >= kDisagreementsToSwitch) {
+        flag = outOfRange;
+        disagreements = 0;
+    }
+}
+}  // namespace
+
+void RangeWatch::update(double userTemperature, double imbalance, double resistance,
+                        bool channel2On, bool channel3On) {
+    applyHysteresis(userTemperature < 1.5 || userTemperature > 405.0, temperatureOutOfRange,
+                    temperatureDisagreements);
+    if (channel2On) {
+        applyHysteresis(imbalance < -10.0 || imbalance > 10.0, imbalanceOutOfRange,
+                        imbalanceDisagreements);
+    } else {
+        imbalanceOutOfRange = false;
+        imbalanceDisagreements = 0;
+    }
+    if (channel3On) {
+        applyHysteresis(resistance < 100.0 || resistance > 1000.0, resistanceOutOfRange,
+                        resistanceDisagreements);
+    } else {
+        resistanceOutOfRange = false;
+        resistanceDisagreements = 0;
+    }
+}
+
+double monitoredBridgeRatio(double imbalance, double resistance, bool channel2On, bool channel3On,
+                            int imbalanceStaleCount, int resistanceStaleCount,
+                            const RangeWatch& watch) {
+    const bool usable = channel2On && imbalanceStaleCount <= 4 && !watch.imbalanceOutOfRange &&
+                        channel3On && resistanceStaleCount <= 4 && !watch.resistanceOutOfRange &&
+                        resistance != 0.0;
+    return usable ? imbalance / resistance : INVALID_READING;
+}
+
+namespace {
+double populationDeviation(double sum, double sumOfSquares, double n) {
+    const double mean = sum / n;
+    const double variance = sumOfSquares / n - mean * mean;
+    return variance > 0 ? std::sqrt(variance) : 0.0;
+}
+}  // namespace
+
+void filterReadings(std::span<double> values, double* errorOfMean) {
+    std::vector<double> valid;
+    double sum = 0;
+    double sumOfSquares = 0;
+    for (double v : values) {
+        if (v != INVALID_READING) {
+            valid.push_back(v);
+            sum += v;
+            sumOfSquares += v * v;
+        }
+    }
+    if (valid.empty()) {
+        return;
+    }
+    sortWithCompanions(valid);
+    const double centre = valid[valid.size() / 2];
+    const double s = populationDeviation(sum, sumOfSquares, static_cast<double>(valid.size()));
+
+    double keptSum = 0;
+    double keptSquares = 0;
+    size_t kept = 0;
+    for (double& v : values) {
+        if (v < centre - 2.96 * s || v > centre + 2.96 * s) {
+            v = INVALID_READING;
+        } else {
+            keptSum += v;
+            keptSquares += v * v;
+            ++kept;
+        }
+    }
+    const double s2 = populationDeviation(keptSum, keptSquares, static_cast<double>(kept));
+    for (double& v : values) {
+        if (v < centre - 2.96 * s2 || v > centre + 2.96 * s2) {
+            v = INVALID_READING;
+        }
+    }
+    if (errorOfMean != nullptr) {
+        *errorOfMean = s2 / std::sqrt(2.0 * static_cast<double>(kept));
+    }
+}
+
+double meanAndDeviation(std::span<const double> values, double* deviation) {
+    double sum = 0;
+    double m = 0;
+    for (double v : values) {
+        if (v != INVALID_READING) {
+            sum += v;
+            m += 1;
+        }
+    }
+    const double mean = sum / m;  // 0/0 without entries, as documented
+    if (deviation != nullptr) {
+        double squares = 0;
+        for (double v : values) {
+            if (v != INVALID_READING) {
+                squares += (v - mean) * (v - mean);
+            }
+        }
+        *deviation = std::sqrt(squares / m);
+    }
+    return mean;
+}
+
+void rejectUnusableReadings(std::span<double> values) {
+    for (double& v : values) {
+        if (isUnusableReading(v)) {
+            v = INVALID_READING;
+        }
+    }
+}
+
+namespace {
+SeriesStatistics statisticsOf(std::span<const double> values) {
+    SeriesStatistics s;
+    s.mean = meanAndDeviation(values, &s.deviation);
+    return s;
+}
+}  // namespace
+
+BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTable& table) {
+    BatchResult result;
+    // Failed reads are rejected before any filter sees them.
+    for (auto* s : {&series.temperature, &series.field, &series.position, &series.imbalance,
+                    &series.resistance}) {
+        rejectUnusableReadings(*s);
+    }
+    for (auto& s : series.extra) {
+        rejectUnusableReadings(s);
+    }
+    if (filter) {
+        filterReadings(series.temperature);
+        filterReadings(series.imbalance);
+        filterReadings(series.resistance);
+    }
+    const size_t n = series.temperature.size();
+    result.ratio.assign(n, INVALID_READING);
+    for (size_t i = 0; i < n; ++i) {
+        const bool rejected =
+            series.temperature[i] == INVALID_READING || series.imbalance[i] == INVALID_READING ||
+            series.resistance[i] == INVALID_READING || series.resistance[i] == 0.0;
+        if (rejected) {
+            series.temperature[i] = INVALID_READING;
+            series.imbalance[i] = INVALID_READING;
+            series.resistance[i] = INVALID_READING;
+        } else {
+            result.ratio[i] = series.imbalance[i] / series.resistance[i];
+            ++result.goodReadings;
+        }
+    }
+    result.evaluated = n == 1 || result.goodReadings >= 2;
+    if (!result.evaluated) {
+        return result;
+    }
+    result.temperature = statisticsOf(series.temperature);
+    result.field = statisticsOf(series.field);
+    result.position = statisticsOf(series.position);
+    result.imbalance = statisticsOf(series.imbalance);
+    result.resistance = statisticsOf(series.resistance);
+    for (const auto& s : series.extra) {
+        result.extra.push_back(statisticsOf(s));
+    }
+    const auto curves = table.curves();
+    result.zeroFieldRatio = curves->baseline.valueAt(result.temperature.mean);
+    result.torqueCoefficient = curves->coefficient.valueAt(result.temperature.mean);
+    result.torque.assign(n, INVALID_READING);
+    for (size_t i = 0; i < n; ++i) {
+        if (result.ratio[i] != INVALID_READING) {
+            result.torque[i] = (result.ratio[i] - result.zeroFieldRatio) * result.torqueCoefficient;
+        }
+    }
+    result.torqueMean = meanAndDeviation(result.torque, &result.torqueDeviation);
+    return result;
+}
+
+}  // namespace vireo

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cal_commands.hpp"
+#include "support/test_platform.hpp"
+
+namespace vireo::tools {
+namespace {
+
+// The two-point example table, written by hand from the line formats.
+class VireoCal : public ::testing::Test {
+  protected:
+    VireoCal() : files_("/"), scope_({nullptr, nullptr, &files_}) {}
+    int run(std::vector<std::string> arguments) {
+        out.str("");
+        errors.str("");
+        return runCalCommand(arguments, out, errors);
+    }
+    const std::string table = std::string(VIREO_SOURCE_DIR) + "/examples/tables/two-point.cal";
+    std::ostringstream out;
+    std::ostringstream errors;
+
+  private:
+    platform::RootedFiles files_;
+    platform::ScopedServices scope_;
+};
+
+TEST_F(VireoCal, SummaryShowsTheTagsAndTheCalibrationRange) {
+    EXPECT_EQ(run({"summary", table}), 0);
+    EXPECT_EQ(out.str(),
+              "chip: VC-2041\ndescription: Two-point sample table\ndate: 2026-12-01\n"
+              "lowest temperature: 10.00\nhighest temperature: 20.00\n");
+}
+
+TEST_F(VireoCal, EvalAndTorqueFollowTheCurves) {
+    EXPECT_EQ(run({"eval", table, "5", "10", "15", "25"}), 0);
+    EXPECT_EQ(out.str(),
+              "5 -0.0005 2.5e-05\n"       // below: start slope 1.5 x secant
+              "10 0.001 0.0001\n"         // at a point
+              "15 0.002375 0.00016875\n"  // mean + 0.1875 x difference
+              "25 0.003 0.0002\n");       // above: end slope 0
+    EXPECT_EQ(run({"torque", table, "15", "0.01"}), 0);
+    EXPECT_EQ(out.str(), "1.28671875e-06\n");
+}
+
+TEST_F(VireoCal, ReportsTablesThatDoNotLoadAndBadArguments) {
+    EXPECT_EQ(run({"eval", "/no/such/table.cal", "10"}), 1);
+    EXPECT_NE(errors.str().find("Calibration File could not be loaded!"), std::string::npos);
+    EXPECT_EQ(run({"eval", table, "ten"}), 2);
+    EXPECT_EQ(run({"frobnicate", table}), 2);
+    EXPECT_EQ(run({"summary"}), 2);
+}
+
+}  // namespace
+}  // namespace vireo::tools
