@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev clang-format locales)
+          libbenchmark-dev libboost-dev clang-format locales)
 
 missing=()
 for p in "${packages[@]}"; do
