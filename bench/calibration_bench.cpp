@@ -7,11 +7,15 @@
 
 #include <boost/math/interpolators/pchip.hpp>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "calibration/cal_curve.hpp"
+#include "calibration/cal_file_format.hpp"
+#include "calibration/calibration_table.hpp"
 #include "measurement/torque_statistics.hpp"
+#include "platform/services.hpp"
 
 namespace {
 
@@ -62,6 +66,36 @@ void BM_BoostPchip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BoostPchip)->Arg(50)->Arg(200)->Arg(1000);
+
+// What a reading pays for a lookup through the shared table (its lock included).
+void BM_TableLookup(benchmark::State& state) {
+    const Points p = makePoints(static_cast<size_t>(state.range(0)));
+    std::string text;
+    for (size_t k = 0; k < p.x.size(); ++k) {
+        vireo::calfile::BlockValues row;
+        row.userTemperature = p.x[k];
+        row.bridgeRatio = p.y[k];
+        row.status = 1 + 16 + 256 + 4096;
+        text += vireo::calfile::baselineRow(row);
+        text += vireo::calfile::coefficientRow(0, p.x[k], p.y[k], row.status, p.x[k], 0, 0);
+    }
+    const auto root = std::filesystem::temp_directory_path() / "vireo-bench-table";
+    std::filesystem::create_directories(root);
+    vireo::platform::RootedFiles files(root);
+    vireo::platform::ScopedServices scope({nullptr, nullptr, &files});
+    files.writeAll("bench.cal", text);
+    vireo::CalibrationTable table;
+    if (table.load("bench.cal") != 0) {
+        state.SkipWithError("table did not load");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.baselineRatioAt(p.queries[i++ & (kQueries - 1)]));
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_TableLookup)->Arg(200);
 
 void BM_FilterReadings(benchmark::State& state) {
     std::mt19937 random(7);

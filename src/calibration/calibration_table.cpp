@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "calibration/cal_file_format.hpp"
 #include "calibration/numerics.hpp"
@@ -123,21 +124,28 @@ int CalibrationTable::load(std::string_view path) {
     build(fresh->coefficient, coefficientPoints_);
     const bool complete = fresh->baseline.count() > 0 && fresh->coefficient.count() > 0;
     // The new pair replaces the old one whole; a reader holding the old pair keeps it
-    // alive until it is done.
-    curves_.store(std::move(fresh), std::memory_order_release);
+    // alive until it is done, and the last holder frees it outside the lock.
+    std::shared_ptr<const Curves> old;
+    {
+        std::lock_guard swap(curvesMutex_);
+        old = std::exchange(curves_, std::move(fresh));
+    }
     return complete ? 0 : 1;
 }
 
 std::shared_ptr<const CalibrationTable::Curves> CalibrationTable::curves() const {
-    return curves_.load(std::memory_order_acquire);
+    std::lock_guard lock(curvesMutex_);
+    return curves_;
 }
 
 double CalibrationTable::baselineRatioAt(double temperature) const {
-    return curves()->baseline.valueAt(temperature);
+    std::lock_guard lock(curvesMutex_);
+    return curves_->baseline.valueAt(temperature);
 }
 
 double CalibrationTable::torqueCoefficientAt(double temperature) const {
-    return curves()->coefficient.valueAt(temperature);
+    std::lock_guard lock(curvesMutex_);
+    return curves_->coefficient.valueAt(temperature);
 }
 
 std::optional<CalibrationSummary> readCalibrationSummary(std::string_view path) {

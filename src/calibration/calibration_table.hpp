@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,8 +50,10 @@ class CalibrationTable {
     };
     static void sortAndMerge(std::vector<Point>& points);
 
-    std::atomic<std::shared_ptr<const Curves>> curves_;
-    std::mutex loadMutex_;  // one load at a time; lookups never wait for it
+    // Guards only the pointer: a load builds its curves outside it and swaps them in.
+    mutable std::mutex curvesMutex_;
+    std::shared_ptr<const Curves> curves_;
+    std::mutex loadMutex_;  // one load at a time
     // The point lists of a load in progress.
     std::vector<Point> baselinePoints_;
     std::vector<Point> coefficientPoints_;
