@@ -74,12 +74,20 @@ int CalibrationTable::load(std::string_view path) {
     coefficientPoints_.clear();
     bool smoothedSeen = false;
     bool fittedSeen = false;
-    auto append = [](std::vector<Point>& list, double temperature, double value) {
+    auto append = [](std::vector<Point>& list, const auto& fields) {
         // A point that is not a pair of finite numbers cannot be part of a curve.
-        if (list.size() < kMaxCalibrationPoints && std::isfinite(temperature) &&
-            std::isfinite(value)) {
-            list.push_back({temperature, value});
+        if (list.size() < kMaxCalibrationPoints && std::isfinite(fields[2]) &&
+            std::isfinite(fields[3])) {
+            list.push_back({fields[2], fields[3]});
         }
+    };
+    // The first fit result of a kind replaces the raw rows read before it.
+    auto appendFitResult = [&](std::vector<Point>& list, bool& seen, const auto& fields) {
+        if (!seen) {
+            list.clear();
+            seen = true;
+        }
+        append(list, fields);
     };
 
     CalLineReader reader(*text);
@@ -87,21 +95,13 @@ int CalibrationTable::load(std::string_view path) {
     while (reader.next(line)) {
         const auto f = rowFields(line);
         if (isKind(f, calfile::kBaselineRow) && fieldStatusOf(f[7]) == 1) {
-            append(baselinePoints_, f[2], f[3]);
+            append(baselinePoints_, f);
         } else if (isKind(f, calfile::kSmoothedBaselineRow)) {
-            if (!smoothedSeen) {
-                baselinePoints_.clear();
-                smoothedSeen = true;
-            }
-            append(baselinePoints_, f[2], f[3]);
+            appendFitResult(baselinePoints_, smoothedSeen, f);
         } else if (isKind(f, calfile::kCoefficientRow)) {
-            append(coefficientPoints_, f[2], f[3]);
+            append(coefficientPoints_, f);
         } else if (isKind(f, calfile::kFittedCoefficientRow)) {
-            if (!fittedSeen) {
-                coefficientPoints_.clear();
-                fittedSeen = true;
-            }
-            append(coefficientPoints_, f[2], f[3]);
+            appendFitResult(coefficientPoints_, fittedSeen, f);
         }
     }
     if (baselinePoints_.empty() || coefficientPoints_.empty()) {

@@ -84,12 +84,8 @@ TEST_F(InstallChecks, InstallExReadsSimulationFromBit21) {
 
 TEST_F(InstallChecks, WithoutAHostProcessInstallFailsWithOneMessageAndCanBeRetried) {
     EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}), Variant(true));
-    const auto boxes = platform.ui.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].request.text, "Velmont process not active.");
-    EXPECT_EQ(boxes[0].request.title, "Torque Magnetometer");
-    EXPECT_EQ(boxes[0].request.buttons, Buttons::Ok);
-    EXPECT_FALSE(boxes[0].request.hasOwner);
+    expectOneBox("Velmont process not active.", "Torque Magnetometer", Buttons::Ok, Icon::None);
+    EXPECT_FALSE(platform.ui.boxes()[0].request.hasOwner);
     EXPECT_TRUE(host->calls().empty());
 
     installOn("larkin");
@@ -106,11 +102,8 @@ TEST_F(InstallChecks, FenwickNeedsTheRotatorOptionActivated) {
         }
         platform.ui.clearRecords();
         EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}), Variant(true));
-        const auto boxes = platform.ui.boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].request.text, "Rotator Option must be activated first.");
-        EXPECT_EQ(boxes[0].request.title, "Torque Magnetometer");
-        EXPECT_EQ(boxes[0].request.icon, Icon::Warning);
+        expectOneBox("Rotator Option must be activated first.", "Torque Magnetometer", Buttons::Ok,
+                     Icon::Warning);
     }
     EXPECT_TRUE(host->calls().empty());
     platform.files.writeAll("C:\\KvFenwick\\Rotator.Option", "[Description]\nState=2\n");
@@ -121,14 +114,10 @@ TEST_F(InstallChecks, OstreaWithoutARotatorWindowAsksFirst) {
     startHost("ostrea");
     platform.ui.queueAnswer(Answer::No);
     EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}), Variant(true));
-    auto boxes = platform.ui.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].request.text,
-              "Rotator does not seem to be activated, but is required by Vireo. Do you want to "
-              "activate Vireo anyway?");
-    EXPECT_EQ(boxes[0].request.title, "Torque Magnetometer");
-    EXPECT_EQ(boxes[0].request.buttons, Buttons::YesNo);
-    EXPECT_EQ(boxes[0].request.icon, Icon::Warning);
+    expectOneBox(
+        "Rotator does not seem to be activated, but is required by Vireo. Do you want to "
+        "activate Vireo anyway?",
+        "Torque Magnetometer", Buttons::YesNo, Icon::Warning);
     EXPECT_TRUE(host->calls().empty());
 
     platform.ui.queueAnswer(Answer::Yes);

@@ -57,6 +57,16 @@ void PluginFixture::installOn(std::string_view model, int32_t bSimulating) {
     ASSERT_EQ(call("Install", {int32_t{11}, int32_t{0}, bSimulating}), Variant(false));
 }
 
+void PluginFixture::expectOneBox(std::string_view text, std::string_view title,
+                                 platform::Buttons buttons, platform::Icon icon) {
+    const auto boxes = platform.ui.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].request.text, text);
+    EXPECT_EQ(boxes[0].request.title, title);
+    EXPECT_EQ(boxes[0].request.buttons, buttons);
+    EXPECT_EQ(boxes[0].request.icon, icon);
+}
+
 std::vector<int32_t> PluginFixture::prototypeIdentities() const {
     std::vector<int32_t> identities;
     for (const auto& item : host->callsOf("SetSeqCmdItem")) {

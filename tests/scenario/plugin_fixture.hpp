@@ -30,6 +30,9 @@ class PluginFixture : public ::testing::Test {
     automation::Status callStatus(std::string_view name, std::vector<automation::Variant> args);
     // Installs on a host where every check passes.
     void installOn(std::string_view model, int32_t bSimulating = 1);
+    // Exactly one box was shown since the records were cleared, with these words.
+    void expectOneBox(std::string_view text, std::string_view title, platform::Buttons buttons,
+                      platform::Icon icon);
     // Identities the option handed to SetSeqCmdItem, in registration order.
     std::vector<int32_t> prototypeIdentities() const;
 
