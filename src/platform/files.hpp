@@ -29,17 +29,13 @@ class Files {
                                           std::string_view pattern) const = 0;
 };
 
-// Files under a root folder; a drive letter "C:" becomes the folder "C" below the root and
-// "\" becomes "/". Writes below a denied prefix fail, as an unwritable disk would.
-class RootedFiles final : public Files {
+// Files on the real file system; a subclass says where a system path lives. Writes below a
+// denied prefix fail, as an unwritable disk would.
+class FileSystemFiles : public Files {
   public:
-    explicit RootedFiles(std::filesystem::path root);
-
-    const std::filesystem::path& root() const { return root_; }
     void denyWrites(std::string systemPathPrefix);
     void allowAllWrites();
 
-    std::filesystem::path nativePath(std::string_view systemPath) const override;
     bool exists(std::string_view path) const override;
     std::optional<std::string> readAll(std::string_view path) const override;
     bool writeAll(std::string_view path, std::string_view data) override;
@@ -51,9 +47,26 @@ class RootedFiles final : public Files {
   private:
     bool writable(std::string_view path) const;
 
-    std::filesystem::path root_;
     mutable std::mutex mutex_;
     std::vector<std::string> deniedPrefixes_;
+};
+
+// Files under a root folder: a drive letter "C:" becomes the folder "C" below the root and
+// "\" becomes "/", so paths keep their system form on a machine without drives.
+class RootedFiles final : public FileSystemFiles {
+  public:
+    explicit RootedFiles(std::filesystem::path root);
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path nativePath(std::string_view systemPath) const override;
+
+  private:
+    std::filesystem::path root_;
+};
+
+// Files where the system path says, on the platform whose paths these are.
+class NativeFiles final : public FileSystemFiles {
+  public:
+    std::filesystem::path nativePath(std::string_view systemPath) const override;
 };
 
 bool matchesWildcard(std::string_view name, std::string_view pattern);

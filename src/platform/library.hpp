@@ -28,8 +28,8 @@ class Library {
     virtual std::string modulePathOf(const void* address) const = 0;
 };
 
-// Run-time loading with the system loader. "CanLink.dll" is looked for as
-// "libCanLink.so", first in the configured folders, then on the loader's own path.
+// Run-time loading with the system loader, first in the configured folders, then on the
+// loader's own path. On POSIX "CanLink.dll" is looked for as "libCanLink.so".
 class SystemLibrary final : public Library {
   public:
     void addSearchFolder(std::filesystem::path folder);

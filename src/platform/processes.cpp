@@ -23,10 +23,6 @@ bool WindowTitles::contains(std::string_view title) const {
     return titles_.find(title) != titles_.end();
 }
 
-bool SystemProcesses::topLevelWindowExists(std::string_view title) const {
-    return windows_.contains(title);
-}
-
 void ScriptedProcesses::setProcessNames(std::vector<std::string> names) {
     std::lock_guard lock(mutex_);
     names_ = std::move(names);

@@ -38,6 +38,9 @@ class ScopedServices {
     Services current_;
 };
 
+// The backends a process gets when its host program chooses none (one set per OS).
+const Services& defaultServices();
+
 // The default file root: $VIREO_ROOT, else "vireo-root" in the working folder.
 std::filesystem::path defaultFileRoot();
 

@@ -1,47 +1,18 @@
+// The in-process server's entry points where the automation runtime is our own.
 #include "core/option/module_entry.hpp"
 
 #include "automation/registration.hpp"
 #include "core/option/class_factory.hpp"
-#include "core/option/module_objects.hpp"
-#include "core/option/option.hpp"
 #include "core/option/type_library.hpp"
 #include "core/state/option_state.hpp"
 #include "platform/services.hpp"
 
-namespace vireo {
-
-automation::Status OptionClassFactory::createInstance(
-    automation::Ref<automation::Dispatch>& object) {
-    object = automation::Ref<automation::Dispatch>(new COption);
-    return automation::kOk;
-}
-
-automation::Status OptionClassFactory::lockServer(bool lock) {
-    if (lock) {
-        optionState().moduleLock.lock();
-    } else {
-        optionState().moduleLock.unlock();
-    }
-    return automation::kOk;
-}
-
-OptionClassFactory& OptionClassFactory::instance() {
-    static OptionClassFactory factory;
-    return factory;
-}
-
 namespace {
-// The single objects exist from the moment the module is loaded.
-[[maybe_unused]] const bool moduleObjectsCreated =
-    (optionState(), moduleObjects(), OptionClassFactory::instance(), true);
-
 std::string modulePath() {
-    return platform::services().library->modulePathOf(
+    return vireo::platform::services().library->modulePathOf(
         reinterpret_cast<const void*>(&DllGetClassObject));
 }
 }  // namespace
-
-}  // namespace vireo
 
 using namespace vireo;
 

@@ -33,4 +33,9 @@ std::vector<std::string> SystemProcesses::processNames() const {
     return names;
 }
 
+// Without the platform's windowing system, the windows are those the renderers announced.
+bool SystemProcesses::topLevelWindowExists(std::string_view title) const {
+    return windows_.contains(title);
+}
+
 }  // namespace vireo::platform

@@ -11,38 +11,21 @@ Files::~Files() = default;
 
 namespace fs = std::filesystem;
 
-RootedFiles::RootedFiles(fs::path root) : root_(std::move(root)) {}
-
-void RootedFiles::denyWrites(std::string systemPathPrefix) {
+void FileSystemFiles::denyWrites(std::string systemPathPrefix) {
     std::lock_guard lock(mutex_);
     deniedPrefixes_.push_back(std::move(systemPathPrefix));
 }
 
-void RootedFiles::allowAllWrites() {
+void FileSystemFiles::allowAllWrites() {
     std::lock_guard lock(mutex_);
     deniedPrefixes_.clear();
 }
 
-fs::path RootedFiles::nativePath(std::string_view systemPath) const {
-    std::string rest(systemPath);
-    for (char& c : rest) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    fs::path result = root_;
-    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        result /=
-            std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
-        rest.erase(0, 2);
-    }
-    while (!rest.empty() && rest.front() == '/') {
-        rest.erase(0, 1);
-    }
-    return rest.empty() ? result : result / rest;
+fs::path NativeFiles::nativePath(std::string_view systemPath) const {
+    return fs::path(std::string(systemPath));
 }
 
-bool RootedFiles::writable(std::string_view path) const {
+bool FileSystemFiles::writable(std::string_view path) const {
     std::lock_guard lock(mutex_);
     for (const auto& prefix : deniedPrefixes_) {
         if (path.substr(0, prefix.size()) == prefix) {
@@ -52,12 +35,12 @@ bool RootedFiles::writable(std::string_view path) const {
     return true;
 }
 
-bool RootedFiles::exists(std::string_view path) const {
+bool FileSystemFiles::exists(std::string_view path) const {
     std::error_code error;
     return fs::exists(nativePath(path), error);
 }
 
-std::optional<std::string> RootedFiles::readAll(std::string_view path) const {
+std::optional<std::string> FileSystemFiles::readAll(std::string_view path) const {
     std::ifstream in(nativePath(path), std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -65,7 +48,7 @@ std::optional<std::string> RootedFiles::readAll(std::string_view path) const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool RootedFiles::writeAll(std::string_view path, std::string_view data) {
+bool FileSystemFiles::writeAll(std::string_view path, std::string_view data) {
     if (!writable(path)) {
         return false;
     }
@@ -75,7 +58,7 @@ bool RootedFiles::writeAll(std::string_view path, std::string_view data) {
     return static_cast<bool>(out);
 }
 
-bool RootedFiles::append(std::string_view path, std::string_view data) {
+bool FileSystemFiles::append(std::string_view path, std::string_view data) {
     if (!writable(path)) {
         return false;
     }
@@ -85,7 +68,7 @@ bool RootedFiles::append(std::string_view path, std::string_view data) {
     return static_cast<bool>(out);
 }
 
-bool RootedFiles::remove(std::string_view path) {
+bool FileSystemFiles::remove(std::string_view path) {
     if (!writable(path)) {
         return false;
     }
@@ -93,15 +76,15 @@ bool RootedFiles::remove(std::string_view path) {
     return fs::remove(nativePath(path), error);
 }
 
-bool RootedFiles::makeDirectories(std::string_view path) {
+bool FileSystemFiles::makeDirectories(std::string_view path) {
     std::error_code error;
     const fs::path native = nativePath(path);
     fs::create_directories(native, error);
     return fs::is_directory(native, error);
 }
 
-std::vector<std::string> RootedFiles::list(std::string_view folder,
-                                           std::string_view pattern) const {
+std::vector<std::string> FileSystemFiles::list(std::string_view folder,
+                                               std::string_view pattern) const {
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(nativePath(folder), error), end; !error && it != end;

@@ -1,0 +1,35 @@
+#include <cstdlib>
+
+#include "platform/queue_event_loop.hpp"
+#include "platform/services.hpp"
+#include "platform/win32/backends.hpp"
+
+namespace vireo::platform {
+
+namespace {
+struct DefaultBackends {
+    RealClock clock;
+    QueueEventLoop loop{clock};
+    NativeFiles files;
+    RegistryConfig config;
+    SystemProcesses processes;
+    SystemLibrary library;
+    Win32Ui ui;
+    Services services{&clock, &loop, &files, &config, &processes, &library, &ui};
+};
+}  // namespace
+
+// Paths are the system's own here; the root only matters to programs that choose one.
+std::filesystem::path defaultFileRoot() {
+    if (const char* root = std::getenv("VIREO_ROOT"); root != nullptr && *root != '\0') {
+        return root;
+    }
+    return std::filesystem::current_path();
+}
+
+const Services& defaultServices() {
+    static DefaultBackends backends;
+    return backends.services;
+}
+
+}  // namespace vireo::platform
