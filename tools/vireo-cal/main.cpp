@@ -7,8 +7,12 @@
 
 int main(int argc, char** argv) {
     using namespace vireo;
-    // Paths on the command line are native: the whole file system is the root.
+    // Paths on the command line are native ones.
+#ifdef _WIN32
+    platform::NativeFiles files;
+#else
     platform::RootedFiles files("/");
+#endif
     platform::ScopedServices services({nullptr, nullptr, &files});
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() >= 2) {
