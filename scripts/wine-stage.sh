@@ -16,7 +16,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target vireo vireo_com_client
+cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -59,13 +59,22 @@ check key_exists 'HKCR\Vireo.VROObject\CLSID'
 check key_exists "HKCR\\CLSID\\$clsid\\InprocServer32"
 check key_exists "HKCR\\TypeLib\\$libid\\1.0"
 
-client_output=$(cd "$bin" && timeout 120 "$wine" vireo_com_client.exe | tr -d '\r') || true
-echo "$client_output"
-client_line=$(echo "$client_output" | tail -n 1)
-client_passed=$(echo "$client_line" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1/p')
-client_failed=$(echo "$client_line" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\2/p')
-passed=$((passed + ${client_passed:-0}))
-failed=$((failed + ${client_failed:-1}))
+# A Windows program that prints "N passed, N failed" last adds its counts to the stage's.
+run_program() {
+    local output line
+    output=$(cd "$bin" && timeout 120 "$wine" "$1" | tr -d '\r') || true
+    echo "$output"
+    line=$(echo "$output" | tail -n 1)
+    if [[ "$line" =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+        passed=$((passed + BASH_REMATCH[1]))
+        failed=$((failed + BASH_REMATCH[2]))
+    else
+        echo "FAILED: $1 did not finish"
+        failed=$((failed + 1))
+    fi
+}
+run_program vireo_platform_check.exe
+run_program vireo_com_client.exe
 
 check timeout 60 "$wine" regsvr32 /s /u "$bin/Vireo.dll"
 check key_missing 'HKCR\Vireo.VROObject'

@@ -1,15 +1,15 @@
 #include <cstdlib>
 
-#include "platform/queue_event_loop.hpp"
 #include "platform/services.hpp"
 #include "platform/win32/backends.hpp"
+#include "platform/win32/message_loop.hpp"
 
 namespace vireo::platform {
 
 namespace {
 struct DefaultBackends {
     RealClock clock;
-    QueueEventLoop loop{clock};
+    MessageLoop loop{clock};  // bound to the thread that first asks for the backends
     NativeFiles files;
     RegistryConfig config;
     SystemProcesses processes;

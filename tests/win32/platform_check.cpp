@@ -1,0 +1,110 @@
+// The win32 backends under the platform itself. Prints its own "N passed, N failed" line.
+#include <windows.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "platform/numeric_text.hpp"
+#include "platform/win32/backends.hpp"
+#include "platform/win32/message_loop.hpp"
+
+namespace {
+
+using namespace vireo::platform;
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const char* what) {
+    (ok ? passed : failed)++;
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+}
+
+void messageLoop() {
+    RealClock clock;
+    MessageLoop loop(clock);
+    std::vector<int> order;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i)
+            loop.post([&order, i] { order.push_back(i); });
+    });
+    poster.join();
+    check(loop.runUntil([&] { return order.size() == 3; }, 5000) &&
+              order == std::vector<int>{0, 1, 2},
+          "tasks posted from another thread run in order on the loop's thread");
+
+    int ticks = 0;
+    const auto timer = loop.setTimer(50, [&] { ++ticks; });
+    check(loop.runUntil([&] { return ticks >= 3; }, 5000), "a window timer fires repeatedly");
+    loop.killTimer(timer);
+
+    // A task posted before a message box runs inside the box's own modal loop, finds the
+    // box and presses its button: the way a driver answers boxes.
+    std::atomic<bool> answered{false};
+    loop.post([&] {
+        for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
+            if (HWND box = FindWindowA("#32770", "Vireo Option")) {
+                char text[256] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                if (std::string(text) == "Configure function called") {
+                    SendMessageA(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+                    answered = true;
+                    return;
+                }
+            }
+            Sleep(10);
+        }
+    });
+    Win32Ui ui;
+    const Answer answer = ui.messageBox(
+        {"Configure function called", "Vireo Option", Buttons::OkCancel, Icon::Warning, false});
+    check(answered && answer == Answer::Cancel,
+          "posted tasks run inside a modal message box and can answer it");
+
+    loop.post([&] { loop.quit(); });
+    loop.run();
+    check(true, "quit ends the loop");
+}
+
+void registry() {
+    RegistryConfig config;
+    const char* key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration";
+    check(config.writeString(key, "BRIDGE2_DEFAULT", "2, 400.00, 10.00, 0, 1, 10.00"),
+          "the registry takes a value");
+    check(config.keyExists("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald") &&
+              config.readString(key, "BRIDGE2_DEFAULT").value_or("") ==
+                  "2, 400.00, 10.00, 0, 1, 10.00" &&
+              !config.readString(key, "BRIDGE3_DEFAULT"),
+          "the registry gives it back");
+    check(config.deleteTree("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald") && !config.keyExists(key),
+          "a key is removed with everything below it");
+    CreateDirectoryA("C:\\KvFenwick", nullptr);
+    WritePrivateProfileStringA("Description", "State", "2", "C:\\KvFenwick\\Rotator.Option");
+    check(
+        config.readProfileInt("C:\\KvFenwick\\Rotator.Option", "Description", "State", 1) == 2 &&
+            config.readProfileInt("C:\\KvFenwick\\Missing.Option", "Description", "State", 1) == 1,
+        "settings files are read with their default");
+    DeleteFileA("C:\\KvFenwick\\Rotator.Option");
+}
+
+void numbers() {
+    const bool comma = std::setlocale(LC_ALL, "German_Germany") != nullptr ||
+                       std::setlocale(LC_ALL, "de-DE") != nullptr;
+    check(formatC("%.3f", 1.5) == "1.500" && parseLeadingDouble("2.25x") == 2.25,
+          comma ? "numbers keep a decimal point under a German locale"
+                : "numbers keep a decimal point (no German locale here)");
+    std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+
+int main() {
+    messageLoop();
+    registry();
+    numbers();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
