@@ -19,49 +19,13 @@ Json success(const Json& request, Json::Object members = {}) {
     return Json(std::move(members));
 }
 
-Json boxJson(const platform::MessageBoxRequest& box) {
-    return Json::Object{{"text", box.text},
-                        {"title", box.title},
-                        {"buttons", std::string(platform::toText(box.buttons))},
-                        {"icon", std::string(platform::toText(box.icon))},
-                        {"owner", box.hasOwner}};
-}
-
 }  // namespace
 
 ControlSession::ControlSession(SessionParts parts, Emit emit)
-    : parts_(std::move(parts)), emit_(std::move(emit)) {
-    parts_.ui.setBoxAnswerer(
-        [this](const platform::MessageBoxRequest& request) { return waitForAnswer(request); });
-}
-
-ControlSession::~ControlSession() {
-    parts_.ui.setBoxAnswerer({});
-}
-
-std::optional<platform::Answer> ControlSession::waitForAnswer(
-    const platform::MessageBoxRequest& request) {
-    if (inputClosed_) {
-        return std::nullopt;
-    }
-    Json::Object event{{"event", "messageBox"}};
-    const Json box = boxJson(request);
-    for (const auto& [key, value] : box.asObject()) {
-        event[key] = value;
-    }
-    emit_(Json(std::move(event)));
-    boxWaiting_ = true;
-    pendingAnswer_.reset();
-    // A modal loop: requests keep arriving and running while the box is up.
-    parts_.loop.runUntil([this] { return pendingAnswer_.has_value() || inputClosed_ || quit_; });
-    boxWaiting_ = false;
-    auto given = pendingAnswer_;
-    pendingAnswer_.reset();
-    return given;
-}
+    : parts_(std::move(parts)), emit_(std::move(emit)) {}
 
 void ControlSession::inputClosed() {
-    inputClosed_ = true;
+    parts_.boxes.inputClosed();
 }
 
 Json ControlSession::handleLine(const std::string& line) {
@@ -104,6 +68,7 @@ Json ControlSession::handle(const Json& request) {
         return config(request);
     if (op == "quit") {
         quit_ = true;
+        parts_.boxes.inputClosed();
         return success(request);
     }
     return failure(request, "unknown op \"" + op + "\"");
@@ -196,16 +161,16 @@ Json ControlSession::hostFault(const Json& request) {
 
 Json ControlSession::boxes(const Json& request) {
     Json::Array list;
-    for (const auto& box : parts_.ui.boxes()) {
+    for (const auto& box : parts_.boxes.boxes()) {
         Json entry = boxJson(box.request);
         Json::Object members = entry.asObject();
         members["answer"] = std::string(platform::toText(box.answer));
         list.push_back(Json(std::move(members)));
     }
     if (request["clear"].asBool()) {
-        parts_.ui.clearRecords();
+        parts_.boxes.clear();
     }
-    return success(request, {{"boxes", std::move(list)}, {"waiting", boxWaiting_}});
+    return success(request, {{"boxes", std::move(list)}, {"waiting", parts_.boxes.waiting()}});
 }
 
 // Answers the box that waits now, and queues the rest for boxes still to come.
@@ -219,11 +184,11 @@ Json ControlSession::answer(const Json& request) {
         answers.push_back(*answer);
     }
     size_t next = 0;
-    if (boxWaiting_ && !pendingAnswer_ && next < answers.size()) {
-        pendingAnswer_ = answers[next++];
+    if (next < answers.size() && parts_.boxes.answerWaiting(answers[next])) {
+        ++next;
     }
     for (; next < answers.size(); ++next) {
-        parts_.ui.queueAnswer(answers[next]);
+        parts_.boxes.queueAnswer(answers[next]);
     }
     return success(request);
 }
@@ -242,9 +207,9 @@ Json ControlSession::clock(const Json& request) {
 
 Json ControlSession::windows(const Json& request) {
     if (request.has("add"))
-        parts_.windows.add(request["add"].asString());
+        parts_.windows.show(request["add"].asString());
     if (request.has("remove"))
-        parts_.windows.remove(request["remove"].asString());
+        parts_.windows.close(request["remove"].asString());
     return success(request);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/dispatch.hpp"
+#include "box_desk.hpp"
 #include "json.hpp"
 #include "platform/clock.hpp"
 #include "platform/config.hpp"
@@ -24,9 +25,9 @@ struct SessionParts {
     automation::Ref<automation::Dispatch> option;
     automation::Ref<sim::SimHost> host;
     std::string hostModel;
-    platform::ScriptedUi& ui;
+    BoxDesk& boxes;
     platform::ScaledClock& clock;
-    platform::WindowTitles& windows;
+    WindowControl& windows;
     platform::Files& files;
     platform::Config& config;
     platform::EventLoop& loop;
@@ -34,13 +35,12 @@ struct SessionParts {
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
 // Requests run on the user-interface thread; a message box that nobody answered in
-// advance is announced as an event and waits, in a nested loop, for an "answer" request.
+// advance is announced as an event and waits for an "answer" request.
 class ControlSession {
   public:
     using Emit = std::function<void(const Json&)>;
 
     ControlSession(SessionParts parts, Emit emit);
-    ~ControlSession();
     ControlSession(const ControlSession&) = delete;
     ControlSession& operator=(const ControlSession&) = delete;
 
@@ -63,14 +63,9 @@ class ControlSession {
     Json platformModel(const Json& request);
     Json writeFile(const Json& request);
     Json config(const Json& request);
-    std::optional<platform::Answer> waitForAnswer(const platform::MessageBoxRequest& request);
-
     SessionParts parts_;
     Emit emit_;
     bool quit_ = false;
-    bool inputClosed_ = false;
-    bool boxWaiting_ = false;
-    std::optional<platform::Answer> pendingAnswer_;
 };
 
 }  // namespace vireo::tools

@@ -194,8 +194,10 @@ int run(const Options& options) {
         std::cout << message.dump() << "\n" << std::flush;
     };
     {
-        tools::ControlSession session({option, host, std::string(options.model.name), ui, clock,
-                                       processes.windows(), files, config, loop},
+        tools::ScriptedBoxDesk boxes(ui, loop, emit);
+        tools::AnnouncedWindows windows(processes.windows());
+        tools::ControlSession session({option, host, std::string(options.model.name), boxes, clock,
+                                       windows, files, config, loop},
                                       emit);
         int fd = STDIN_FILENO;
         if (!options.script.empty()) {

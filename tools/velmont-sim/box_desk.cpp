@@ -1,0 +1,54 @@
+#include "box_desk.hpp"
+
+namespace vireo::tools {
+
+Json boxJson(const platform::MessageBoxRequest& box) {
+    return Json::Object{{"text", box.text},
+                        {"title", box.title},
+                        {"buttons", std::string(platform::toText(box.buttons))},
+                        {"icon", std::string(platform::toText(box.icon))},
+                        {"owner", box.hasOwner}};
+}
+
+Json boxEvent(const platform::MessageBoxRequest& box) {
+    Json::Object event = boxJson(box).asObject();
+    event["event"] = "messageBox";
+    return Json(std::move(event));
+}
+
+ScriptedBoxDesk::ScriptedBoxDesk(platform::ScriptedUi& ui, platform::EventLoop& loop,
+                                 Announce announce)
+    : ui_(ui), loop_(loop), announce_(std::move(announce)) {
+    ui_.setBoxAnswerer(
+        [this](const platform::MessageBoxRequest& request) { return waitForAnswer(request); });
+}
+
+ScriptedBoxDesk::~ScriptedBoxDesk() {
+    ui_.setBoxAnswerer({});
+}
+
+bool ScriptedBoxDesk::answerWaiting(platform::Answer answer) {
+    if (!waiting_ || pending_) {
+        return false;
+    }
+    pending_ = answer;
+    return true;
+}
+
+std::optional<platform::Answer> ScriptedBoxDesk::waitForAnswer(
+    const platform::MessageBoxRequest& request) {
+    if (inputClosed_) {
+        return std::nullopt;
+    }
+    announce_(boxEvent(request));
+    waiting_ = true;
+    pending_.reset();
+    // A modal loop: requests keep arriving and running while the box is up.
+    loop_.runUntil([this] { return pending_.has_value() || inputClosed_; });
+    waiting_ = false;
+    auto given = pending_;
+    pending_.reset();
+    return given;
+}
+
+}  // namespace vireo::tools
