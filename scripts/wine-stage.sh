@@ -16,7 +16,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check
+cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check velmont-host
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -75,6 +75,90 @@ run_program() {
 }
 run_program vireo_platform_check.exe
 run_program vireo_com_client.exe
+
+# --- the install scenarios through the Windows replacement host ---------------------------
+# The host runs as a coprocess; requests go to its input and its lines are read back.
+start_host() { coproc HOST { cd "$bin" && exec timeout 120 "$wine" "$1" 2>/dev/null; }; }
+send() { printf '%s\n' "$1" >&"${HOST[1]}"; }
+# Reads lines until one holds every fragment given; false after 30 s without one.
+expect_line() {
+    local line found
+    while IFS= read -r -t 30 line <&"${HOST[0]}"; do
+        line=${line%$'\r'}
+        found=1
+        for fragment in "$@"; do [[ "$line" == *"$fragment"* ]] || found=0; done
+        ((found)) && return 0
+    done
+    echo "expected a line with: $*"
+    return 1
+}
+stop_host() {
+    send '{"op":"quit"}'
+    exec {HOST[1]}>&-
+    wait "$HOST_PID" 2>/dev/null || true
+}
+menu='"path":"&Measure,&Torque Magnetometer"'
+install_and_uninstall() {  # host program, install request
+    send "$2"
+    check expect_line '"id":1' '"result":false'
+    send '{"id":2,"op":"hostState"}'
+    check expect_line '"id":2' "$menu" '"keyword":"VROCM"' '"keyword":"VRODF"' \
+        '"keyword":"VRO_CC"' '"keyword":"VROM"'
+    send '{"id":3,"op":"hostCalls","operation":"SetSeqCmdItem"}'
+    check expect_line '"id":3' '"operation":"SetSeqCmdItem"'
+    send '{"id":4,"op":"call","name":"UnInstall"}'
+    check expect_line '"id":4' '"result":true'
+    send '{"id":5,"op":"hostState"}'
+    check expect_line '"id":5' '"measurements":[]' '"menuItems":[]'
+}
+box_answered() {  # text, answer: the box appears with the install title and is answered
+    check expect_line '"event":"messageBox"' "\"text\":\"$1\"" '"title":"Torque Magnetometer"'
+    send "{\"op\":\"answer\",\"answers\":[\"$2\"]}"
+}
+install='{"id":1,"op":"call","name":"Install","args":[1,0,1]}'
+install_ex='{"id":1,"op":"call","name":"InstallEx","args":[1,0,0,{"uint64":2097152}]}'
+
+for host in SorrelView.exe Fenwick.exe Larkin.exe Ostrea.exe; do
+    for request in "$install" "$install_ex"; do
+        start_host "$host"
+        send '{"op":"writeFile","path":"C:\\KvFenwick\\Rotator.Option","text":"[Description]\nState=2\n"}'
+        send '{"op":"windows","add":"Rotator"}'
+        install_and_uninstall "$host" "$request"
+        stop_host
+    done
+done
+
+start_host velmont-host.exe  # no host process of any model runs
+send "$install"
+box_answered "Velmont process not active." ok
+check expect_line '"id":1' '"result":true'
+stop_host
+
+start_host Fenwick.exe
+send '{"op":"writeFile","path":"C:\\KvFenwick\\Rotator.Option","text":"[Description]\nState=1\n"}'
+send "$install"
+box_answered "Rotator Option must be activated first." ok
+check expect_line '"id":1' '"result":true'
+stop_host
+
+start_host Ostrea.exe
+send "$install"
+box_answered "Rotator does not seem to be activated, but is required by Vireo. Do you want to activate Vireo anyway?" no
+check expect_line '"id":1' '"result":true'
+send "$install"
+box_answered "Rotator does not seem to be activated, but is required by Vireo. Do you want to activate Vireo anyway?" yes
+check expect_line '"id":1' '"result":false'
+send '{"id":4,"op":"call","name":"UnInstall"}'
+check expect_line '"id":4' '"result":true'
+stop_host
+
+start_host Larkin.exe
+send '{"op":"hostFault","operation":"AddMenuItem","unknown":true}'
+send "$install"
+check expect_line '"id":1' '"result":false'
+send '{"id":6,"op":"hostCalls","operation":"AddMenuItem"}'
+check expect_line '"id":6' '"calls":[]'
+stop_host
 
 check timeout 60 "$wine" regsvr32 /s /u "$bin/Vireo.dll"
 check key_missing 'HKCR\Vireo.VROObject'
