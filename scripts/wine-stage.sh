@@ -16,7 +16,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check velmont-host
+cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads velmont-host
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -75,6 +75,7 @@ run_program() {
 }
 run_program vireo_platform_check.exe
 run_program vireo_com_client.exe
+run_program vireo_com_threads.exe
 
 # --- the install scenarios through the Windows replacement host ---------------------------
 # The host runs as a coprocess; requests go to its input and its lines are read back.

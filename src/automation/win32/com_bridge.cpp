@@ -411,17 +411,45 @@ class ComClassFactory final : public IClassFactory {
     std::atomic<ULONG> references_{0};
 };
 
-// The platform's automation object called through our interface.
+// COM on a worker thread that reaches the host: the multithreaded apartment, for the life
+// of the thread.
+void joinComOnThisThread() {
+    thread_local struct Apartment {
+        Apartment() : joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+        ~Apartment() {
+            if (joined)
+                CoUninitialize();
+        }
+        bool joined;
+    } apartment;
+}
+
+// The platform's automation object called through our interface. On the thread that made
+// it the object is called directly; other threads get a proxy from the global interface
+// table, so the call is carried into the object's own apartment.
 class ComDispatchClient final : public RefCounted<Dispatch> {
   public:
-    explicit ComDispatchClient(IDispatch* object) : object_(object) { object_->AddRef(); }
+    explicit ComDispatchClient(IDispatch* object) : object_(object), owner_(GetCurrentThreadId()) {
+        object_->AddRef();
+        if (SUCCEEDED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IGlobalInterfaceTable,
+                                       reinterpret_cast<void**>(&table_)))) {
+            if (FAILED(table_->RegisterInterfaceInGlobal(object_, IID_IDispatch, &cookie_))) {
+                table_->Release();
+                table_ = nullptr;
+            }
+        }
+    }
 
     Status idOfName(std::string_view name, int32_t& id) override {
+        Access object = access();
+        if (!object)
+            return E_UNEXPECTED;
         AutomationText wide = widen(name);
         LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(wide.data())};
         DISPID found = DISPID_UNKNOWN;
         const HRESULT result =
-            object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &found);
+            object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &found);
         if (FAILED(result))
             return result;
         id = found;
@@ -429,6 +457,9 @@ class ComDispatchClient final : public RefCounted<Dispatch> {
     }
 
     Status invoke(int32_t id, std::span<Variant> arguments, Variant& result) override {
+        Access object = access();
+        if (!object)
+            return E_UNEXPECTED;
         const size_t count = arguments.size();
         std::vector<VARIANT> slots(count);    // what is passed, last argument first
         std::vector<VARIANT> storage(count);  // values behind by-reference arguments
@@ -446,8 +477,8 @@ class ComDispatchClient final : public RefCounted<Dispatch> {
         DISPPARAMS params{slots.data(), nullptr, static_cast<UINT>(count), 0};
         VARIANT answer;
         VariantInit(&answer);
-        const HRESULT status = object_->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD,
-                                               &params, &answer, nullptr, nullptr);
+        const HRESULT status = object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD,
+                                              &params, &answer, nullptr, nullptr);
         for (size_t i = 0; i < count; ++i) {
             if (arguments[i].isReference()) {
                 Variant& target = arguments[i].target();
@@ -471,10 +502,50 @@ class ComDispatchClient final : public RefCounted<Dispatch> {
     }
 
   protected:
-    ~ComDispatchClient() override { object_->Release(); }
+    ~ComDispatchClient() override {
+        if (table_ != nullptr) {
+            table_->RevokeInterfaceFromGlobal(cookie_);
+            table_->Release();
+        }
+        object_->Release();
+    }
 
   private:
+    // The object as the calling thread may use it.
+    class Access {
+      public:
+        Access(IDispatch* object, bool owned) : object_(object), owned_(owned) {}
+        ~Access() {
+            if (owned_ && object_ != nullptr)
+                object_->Release();
+        }
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+        IDispatch* operator->() const { return object_; }
+        explicit operator bool() const { return object_ != nullptr; }
+
+      private:
+        IDispatch* object_;
+        bool owned_;
+    };
+
+    Access access() {
+        if (GetCurrentThreadId() == owner_ || table_ == nullptr) {
+            return Access(object_, false);
+        }
+        joinComOnThisThread();
+        IDispatch* proxy = nullptr;
+        if (FAILED(table_->GetInterfaceFromGlobal(cookie_, IID_IDispatch,
+                                                  reinterpret_cast<void**>(&proxy)))) {
+            return Access(nullptr, false);
+        }
+        return Access(proxy, true);
+    }
+
     IDispatch* object_;
+    DWORD owner_;
+    IGlobalInterfaceTable* table_ = nullptr;
+    DWORD cookie_ = 0;
 };
 
 }  // namespace
