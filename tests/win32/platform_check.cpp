@@ -93,6 +93,8 @@ void registry() {
 void numbers() {
     const bool comma = std::setlocale(LC_ALL, "German_Germany") != nullptr ||
                        std::setlocale(LC_ALL, "de-DE") != nullptr;
+    check(formatC("%.5E,%g,%e", 1.5, 2.5e-5, -1e100) == "1.50000E+00,2.5e-05,-1.000000e+100",
+          "exponents are written as on every other platform");
     check(formatC("%.3f", 1.5) == "1.500" && parseLeadingDouble("2.25x") == 2.25,
           comma ? "numbers keep a decimal point under a German locale"
                 : "numbers keep a decimal point (no German locale here)");
