@@ -26,6 +26,23 @@ class TableLibrary final : public LoadedLibrary {
 
 }  // namespace
 
+void SystemLibrary::addSearchFolder(std::filesystem::path folder) {
+    std::lock_guard lock(mutex_);
+    folders_.push_back(std::move(folder));
+}
+
+std::vector<std::string> SystemLibrary::candidates(const std::string& file) const {
+    std::vector<std::string> paths;
+    if (file.find_first_of("/\\") == std::string::npos) {
+        std::lock_guard lock(mutex_);
+        for (const auto& folder : folders_) {
+            paths.push_back((folder / file).string());
+        }
+    }
+    paths.push_back(file);
+    return paths;
+}
+
 void InProcessLibrary::provide(std::string name, Symbols symbols) {
     std::lock_guard lock(mutex_);
     libraries_[upperAscii(name)] = std::move(symbols);

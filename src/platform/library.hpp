@@ -39,6 +39,10 @@ class SystemLibrary final : public Library {
     static std::string nativeFileName(std::string_view name);
 
   private:
+    // Where to look for a library file: the search folders first (for a bare file name),
+    // then the file name as the system loader takes it.
+    std::vector<std::string> candidates(const std::string& file) const;
+
     mutable std::mutex mutex_;
     std::vector<std::filesystem::path> folders_;
 };

@@ -17,4 +17,10 @@ double parseLeadingDouble(std::string_view text, size_t* consumed = nullptr);
 // The leading integer (decimal, optional sign), 0 when there is none; saturates.
 long parseLeadingLong(std::string_view text, size_t* consumed = nullptr);
 
+namespace detail {
+// The C library's conversions in the "C" locale (one pair of definitions per OS).
+double strtodC(const char* text, char** end);
+long strtolC(const char* text, char** end);
+}  // namespace detail
+
 }  // namespace vireo::platform

@@ -41,16 +41,22 @@ BSTR toBstr(const AutomationText& text) {
                              static_cast<UINT>(text.size()));
 }
 
+// The first and last index of a one-dimensional array.
+std::pair<LONG, LONG> boundsOf(SAFEARRAY* array) {
+    LONG low = 0;
+    LONG high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    return {low, high};
+}
+
 std::optional<TextArray> fromSafeArray(SAFEARRAY* array) {
     VARTYPE type = VT_EMPTY;
     if (array == nullptr || SafeArrayGetDim(array) != 1 ||
         FAILED(SafeArrayGetVartype(array, &type))) {
         return std::nullopt;
     }
-    LONG low = 0;
-    LONG high = -1;
-    SafeArrayGetLBound(array, 1, &low);
-    SafeArrayGetUBound(array, 1, &high);
+    const auto [low, high] = boundsOf(array);
     TextArray items;
     for (LONG i = low; i <= high; ++i) {
         if (type == VT_BSTR) {
@@ -78,10 +84,7 @@ void fillSafeArray(SAFEARRAY* array, const TextArray& items) {
     if (array == nullptr || FAILED(SafeArrayGetVartype(array, &type))) {
         return;
     }
-    LONG low = 0;
-    LONG high = -1;
-    SafeArrayGetLBound(array, 1, &low);
-    SafeArrayGetUBound(array, 1, &high);
+    const auto [low, high] = boundsOf(array);
     for (LONG i = low; i <= high && static_cast<size_t>(i - low) < items.size(); ++i) {
         BSTR text = toBstr(items[static_cast<size_t>(i - low)]);
         if (type == VT_BSTR) {

@@ -41,22 +41,9 @@ std::string SystemLibrary::nativeFileName(std::string_view name) {
     return folder + file;
 }
 
-void SystemLibrary::addSearchFolder(std::filesystem::path folder) {
-    std::lock_guard lock(mutex_);
-    folders_.push_back(std::move(folder));
-}
-
 std::unique_ptr<LoadedLibrary> SystemLibrary::load(std::string_view name) {
     const std::string file = nativeFileName(name);
-    std::vector<std::string> candidates;
-    if (file.find('/') == std::string::npos) {
-        std::lock_guard lock(mutex_);
-        for (const auto& folder : folders_) {
-            candidates.push_back((folder / file).string());
-        }
-    }
-    candidates.push_back(file);
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : candidates(file)) {
         if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             return std::make_unique<SharedObject>(handle, candidate);
         }

@@ -51,32 +51,13 @@ std::string formatCv(const char* format, va_list arguments) {
     return text;
 }
 
-std::string formatC(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = formatCv(format, arguments);
-    va_end(arguments);
-    return text;
+namespace detail {
+double strtodC(const char* text, char** end) {
+    return _strtod_l(text, end, cLocale());
 }
-
-double parseLeadingDouble(std::string_view text, size_t* consumed) {
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = _strtod_l(copy.c_str(), &end, cLocale());
-    if (consumed != nullptr) {
-        *consumed = static_cast<size_t>(end - copy.c_str());
-    }
-    return value;
+long strtolC(const char* text, char** end) {
+    return _strtol_l(text, end, 10, cLocale());
 }
-
-long parseLeadingLong(std::string_view text, size_t* consumed) {
-    const std::string copy(text);
-    char* end = nullptr;
-    const long value = _strtol_l(copy.c_str(), &end, 10, cLocale());
-    if (consumed != nullptr) {
-        *consumed = static_cast<size_t>(end - copy.c_str());
-    }
-    return value;
-}
+}  // namespace detail
 
 }  // namespace vireo::platform
