@@ -28,8 +28,6 @@ class ClassRegistry {
 
     // Unloads every loaded server module whose DllCanUnloadNow says it may go.
     static void freeUnusedLibraries();
-    // Number of server modules currently loaded by the runtime.
-    static size_t loadedServerCount();
 };
 
 }  // namespace vireo::automation

@@ -28,6 +28,28 @@ void ControlSession::inputClosed() {
     parts_.boxes.inputClosed();
 }
 
+void ControlSession::submit(std::string line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+        return;
+    }
+    parts_.loop.post([this, line = std::move(line)] {
+        if (quit_) {
+            return;
+        }
+        emit_(handleLine(line));
+        if (quit_) {
+            parts_.loop.quit();
+        }
+    });
+}
+
+void ControlSession::submitEndOfInput() {
+    parts_.loop.post([this] {
+        inputClosed();
+        parts_.loop.quit();
+    });
+}
+
 Json ControlSession::handleLine(const std::string& line) {
     std::string error;
     const auto request = Json::parse(line, &error);

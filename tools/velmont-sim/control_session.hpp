@@ -51,6 +51,12 @@ class ControlSession {
     void inputClosed();
     bool quitRequested() const { return quit_; }
 
+    // From any thread: the line runs as a request on the user-interface thread and its
+    // response is emitted; after "quit" the event loop ends. Blank lines are skipped.
+    void submit(std::string line);
+    // From any thread: input has ended; the loop ends once the lines before it have run.
+    void submitEndOfInput();
+
   private:
     Json call(const Json& request);
     Json hostCalls(const Json& request);

@@ -87,11 +87,8 @@ std::filesystem::path programFolder() {
 // Reads request lines on its own thread and hands them to the user-interface thread.
 class RequestReader {
   public:
-    RequestReader(int fd, platform::EventLoop& loop, tools::ControlSession& session,
-                  std::function<void(const tools::Json&)> emit)
-        : fd_(fd), loop_(loop), session_(session), emit_(std::move(emit)), thread_([this] {
-              read();
-          }) {}
+    RequestReader(int fd, tools::ControlSession& session)
+        : fd_(fd), session_(session), thread_([this] { read(); }) {}
     ~RequestReader() {
         stop_ = true;
         thread_.join();
@@ -114,37 +111,17 @@ class RequestReader {
             for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
                 std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                post(std::move(line));
+                session_.submit(std::move(line));
             }
         }
         if (!pending.empty()) {
-            post(std::move(pending));
+            session_.submit(std::move(pending));
         }
-        loop_.post([this] {
-            session_.inputClosed();
-            loop_.quit();
-        });
-    }
-
-    void post(std::string line) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) {
-            return;
-        }
-        loop_.post([this, line = std::move(line)] {
-            if (session_.quitRequested()) {
-                return;
-            }
-            emit_(session_.handleLine(line));
-            if (session_.quitRequested()) {
-                loop_.quit();
-            }
-        });
+        session_.submitEndOfInput();
     }
 
     int fd_;
-    platform::EventLoop& loop_;
     tools::ControlSession& session_;
-    std::function<void(const tools::Json&)> emit_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -208,7 +185,7 @@ int run(const Options& options) {
             }
         }
         {
-            RequestReader reader(fd, loop, session, emit);
+            RequestReader reader(fd, session);
             loop.run();
         }
         if (fd != STDIN_FILENO) {

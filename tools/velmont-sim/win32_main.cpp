@@ -69,7 +69,7 @@ void readRequests(std::shared_ptr<Inbox> inbox) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             std::lock_guard lock(inbox->mutex);
-            if (inbox->deliver && line.find_first_not_of(" \t") != std::string::npos) {
+            if (inbox->deliver) {
                 inbox->deliver(std::move(line));
             }
         }
@@ -122,21 +122,8 @@ int main() {
         platform::EventLoop& loop = *system.loop;
         {
             std::lock_guard lock(inbox->mutex);
-            inbox->deliver = [&](std::string line) {
-                loop.post([&, line = std::move(line)] {
-                    if (session.quitRequested())
-                        return;
-                    emit(session.handleLine(line));
-                    if (session.quitRequested())
-                        loop.quit();
-                });
-            };
-            inbox->closed = [&] {
-                loop.post([&] {
-                    session.inputClosed();
-                    loop.quit();
-                });
-            };
+            inbox->deliver = [&](std::string line) { session.submit(std::move(line)); };
+            inbox->closed = [&] { session.submitEndOfInput(); };
         }
         std::thread(readRequests, inbox).detach();
         loop.run();

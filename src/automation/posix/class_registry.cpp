@@ -134,10 +134,4 @@ void ClassRegistry::freeUnusedLibraries() {
     });
 }
 
-size_t ClassRegistry::loadedServerCount() {
-    auto& rt = runtime();
-    std::lock_guard lock(rt.mutex);
-    return rt.servers.size();
-}
-
 }  // namespace vireo::automation

@@ -82,8 +82,4 @@ void ClassRegistry::freeUnusedLibraries() {
     CoFreeUnusedLibraries();
 }
 
-size_t ClassRegistry::loadedServerCount() {
-    return 0;
-}
-
 }  // namespace vireo::automation

@@ -18,15 +18,6 @@ GUID toGuid(const Guid& guid) {
     return out;
 }
 
-Guid fromGuid(const GUID& guid) {
-    Guid out;
-    out.data1 = guid.Data1;
-    out.data2 = guid.Data2;
-    out.data3 = guid.Data3;
-    std::copy(std::begin(guid.Data4), std::end(guid.Data4), out.data4.begin());
-    return out;
-}
-
 namespace {
 
 AutomationText fromBstr(BSTR text) {

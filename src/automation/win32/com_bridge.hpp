@@ -10,7 +10,6 @@
 namespace vireo::automation {
 
 GUID toGuid(const Guid& guid);
-Guid fromGuid(const GUID& guid);
 
 // A platform VARIANT as our Variant: integers of any width, doubles, bools, strings and
 // arrays of strings; nothing for other types.

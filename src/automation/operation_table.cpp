@@ -1,20 +1,8 @@
-#include <cctype>
-
-#include "automation/dispatch.hpp"
 #include "automation/operation_table.hpp"
 
+#include <cctype>
+
 namespace vireo::automation {
-
-Unknown::~Unknown() = default;
-
-Status invokeByName(Dispatch& object, std::string_view name, std::span<Variant> arguments,
-                    Variant& result) {
-    int32_t id = 0;
-    if (const Status status = object.idOfName(name, id); status != kOk) {
-        return status;
-    }
-    return object.invoke(id, arguments, result);
-}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
