@@ -6,7 +6,8 @@
 namespace vireo::sim {
 
 // The host's platform as the host reports it: temperature, magnet, sample chamber,
-// rotator and pressures. Safe to use from any thread.
+// rotator and pressures. Temperature (K/min) and field (Oe/s) move towards their setpoints
+// at their rates on the platform clock. Safe to use from any thread.
 class PlatformModel {
   public:
     struct State {
@@ -29,11 +30,16 @@ class PlatformModel {
         bool macroRunning = false;
     };
 
+    static constexpr int32_t kStable = 1;
+    static constexpr int32_t kMoving = 6;   // temperature moving, field rising
+    static constexpr int32_t kFalling = 7;  // field falling
+
     State state() const;
     void update(const State& state);
     template <typename Change>
     void change(Change&& change) {
         std::lock_guard lock(mutex_);
+        advanceLocked();
         change(state_);
     }
 
@@ -42,8 +48,12 @@ class PlatformModel {
     void setChamber(int32_t command);
 
   private:
+    // Moves temperature and field for the clock time passed since the last look.
+    void advanceLocked() const;
+
     mutable std::mutex mutex_;
-    State state_;
+    mutable State state_;
+    mutable int64_t lastMs_ = -1;
 };
 
 }  // namespace vireo::sim

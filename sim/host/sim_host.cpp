@@ -142,7 +142,8 @@ void SimHost::buildOperations() {
             std::lock_guard lock(mutex_);
             controller = controller_;
         }
-        const ControllerReply reply = controller ? controller(textAt(a, 0)) : ControllerReply{};
+        const ControllerReply reply =
+            controller ? controller(textAt(a, 0)) : sorrel_.answer(textAt(a, 0));
         a[1].assign(Variant::text(reply.reply));
         a[2].assign(Variant::text(reply.error));
         return reply.result;

@@ -11,6 +11,7 @@
 #include "automation/dispatch.hpp"
 #include "automation/operation_table.hpp"
 #include "sim/host/platform_model.hpp"
+#include "sim/host/sorrel_controller.hpp"
 
 namespace vireo::sim {
 
@@ -19,13 +20,6 @@ struct HostCall {
     std::string operation;
     std::vector<automation::Variant> arguments;  // outputs appear as their preset values
     int32_t result = 0;
-};
-
-// What the controller answers to a command string.
-struct ControllerReply {
-    int32_t result = 0;  // greater than 1: failure
-    std::string reply;
-    std::string error;
 };
 
 // The replacement host's automation object: the 25 operations a torque option calls,
@@ -42,6 +36,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
                               automation::Variant& result) override;
 
     PlatformModel& platform() { return platform_; }
+    SorrelController& controller() { return sorrel_; }
 
     std::vector<HostCall> calls() const;
     std::vector<HostCall> callsOf(std::string_view operation) const;
@@ -57,6 +52,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     void sim_clearFaults();
     // Highest field the magnet allows; unset leaves the caller's preset.
     void sim_setMagnetLimit(std::optional<double> highestField);
+    // Replaces the Sorrel controller's answers; an empty one restores them.
     void sim_setController(Controller controller);
     void sim_setQmapNames(std::vector<std::string> names);
     void sim_setQmapValues(std::vector<double> values);
@@ -74,6 +70,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
 
     automation::OperationTable operations_;
     PlatformModel platform_;
+    SorrelController sorrel_{platform_};
 
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;

@@ -67,6 +67,7 @@ Status answer(Variant& result, Result value) {
 COption::COption() {
     OptionState& state = optionState();
     state.moduleLock.lock();
+    state.instrument.reset();
     state.hostLink.reset();
     buildOperationTable();
 }

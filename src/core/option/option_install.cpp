@@ -1,6 +1,7 @@
 #include "core/helpers/message_box.hpp"
 #include "core/option/option.hpp"
 #include "core/state/option_state.hpp"
+#include "instrument/instrument_factory.hpp"
 #include "platform/services.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
@@ -91,8 +92,19 @@ int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimu
         state.hardwareKind = HardwareKind::Sim;
     }
     // Any of the host's 32 bits counts here, not only the simulation request.
-    state.perHost = PerHostValues::forHost(host.hostKind);
     state.perHost.hostSimulating = bSimulating != 0;
+
+    state.instrument = CreateInstrument(state.hardwareKind, host);
+    state.instrument->initialize(0);
+    if (state.instrument->errorState != 0) {
+        state.instrument.reset();
+        dropHostLink();
+        return 1;
+    }
+
+    const bool hostSimulating = state.perHost.hostSimulating;
+    state.perHost = PerHostValues::forHost(host.hostKind);
+    state.perHost.hostSimulating = hostSimulating;
     if (host.hostKind == HostKind::Fenwick) {
         double highestField = kHighestFieldPreset;
         double ignoredSecond = 0.0;
@@ -162,6 +174,7 @@ bool COption::UnInstall() {
     commentCommand = nullptr;
     calCoilCommand = nullptr;
     host.DeleteMenuItem(kMenuPath, menuItemId);
+    state.instrument.reset();
     state.hostLink.reset();
     if (state.mainDialog != nullptr) {
         state.mainDialog->destroyWindow();

@@ -13,6 +13,7 @@
 namespace vireo {
 
 class CalibrationTable;
+class CHW_Base;
 
 // Everything the parts of the module share, for the life of the loaded module. The single
 // objects are created in the order of their members and destroyed in reverse.
@@ -26,6 +27,8 @@ struct OptionState {
 
     // Set by install, cleared by uninstall and by a failed install.
     std::unique_ptr<CHostLink> hostLink;
+    // Destroyed before the host link it talks through.
+    std::shared_ptr<CHW_Base> instrument;
     HardwareKind hardwareKind = HardwareKind::Sim;
     PerHostValues perHost;
     // Command identities handed to the host; never reused while the module is loaded.

@@ -1,0 +1,489 @@
+#include "sim/canlink/bridge_module.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
+
+namespace vireo::sim {
+
+using canlink::BoardHandle;
+using canlink::Node;
+using canlink::Status;
+
+namespace {
+
+constexpr Status kBadHandle = 0x0102;
+constexpr Status kNoNode = 0x0201;
+constexpr Status kNoData = 0x0301;
+constexpr uint16_t kFirstPdoParameters = 0x1800;
+constexpr uint8_t kCobIdSub = 1;
+constexpr uint8_t kTransmissionSub = 2;
+constexpr uint8_t kStreamingTransmission = 255;
+constexpr size_t kPendingLimit = 4096;
+constexpr uint8_t kLastPdo = 4;
+
+// The object dictionary entry each PDO carries.
+constexpr uint16_t kPdoSource[kLastPdo + 1] = {0, 0x6030, 0x6002, 0x6003, 0x6030};
+
+bool isReadingEntry(uint16_t index, uint8_t subIndex) {
+    return subIndex == 1 && ((index >= 0x6001 && index <= 0x6004) || index == 0x6030);
+}
+
+double nowMs() {
+    return static_cast<double>(platform::services().clock->elapsedMs());
+}
+
+std::string hex(uint32_t value) {
+    return platform::formatC("%Xh", value);
+}
+
+}  // namespace
+
+BridgeModule::BridgeModule() {
+    resetLocked();
+}
+
+BridgeModule::~BridgeModule() {
+    stopStreamer();
+}
+
+void BridgeModule::resetLocked() {
+    dictionary_.clear();
+    // The module streams its user temperature by itself; the bridge channels on request.
+    dictionary_[{kFirstPdoParameters + 0, kTransmissionSub}] = {kStreamingTransmission};
+    dictionary_[{kFirstPdoParameters + 3, kTransmissionSub}] = {kStreamingTransmission};
+    traffic_.clear();
+    faults_ = {};
+    userTemperature_ = 300.0;
+    torque_ = 0.0;
+    noise_ = 5e-4;
+    periodMs_ = 100.0;
+    pending_.clear();
+    std::fill(std::begin(delivered_), std::end(delivered_), 0);
+}
+
+void BridgeModule::log(std::string line) {
+    traffic_.push_back(std::move(line));
+}
+
+bool BridgeModule::boardOk(BoardHandle handle) const {
+    return boardOpen_ && handle == kHandle;
+}
+
+bool BridgeModule::nodeOk(Node node) const {
+    return nodes_.count(node) != 0;
+}
+
+bool BridgeModule::sdoFails(uint16_t index, Status status) const {
+    return status != 0 && (faults_.sdoIndex == 0 || faults_.sdoIndex == index);
+}
+
+Status BridgeModule::initBoard(BoardHandle* handle, int32_t a, int32_t b, int32_t c, int32_t d) {
+    {
+        std::lock_guard lock(mutex_);
+        log(platform::formatC("InitBoard %d %d %d %d", a, b, c, d));
+        if (faults_.initBoard != 0) {
+            return faults_.initBoard;
+        }
+        boardOpen_ = true;
+        *handle = kHandle;
+    }
+    startStreamer();
+    return 0;
+}
+
+Status BridgeModule::defineCallbacks(BoardHandle handle, canlink::Notification notification,
+                                     int32_t a, int32_t b, int32_t c) {
+    // Waits for a notification in progress, so none runs once this returns.
+    std::lock_guard notifying(notificationMutex_);
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("DefineCallbacks %s %d %d %d", notification ? "set" : "none", a, b, c));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    notification_ = notification;
+    return 0;
+}
+
+Status BridgeModule::releaseBoard(BoardHandle handle) {
+    {
+        std::lock_guard lock(mutex_);
+        log("ReleaseBoard");
+        if (!boardOk(handle)) {
+            return kBadHandle;
+        }
+        boardOpen_ = false;
+        interfaceReady_ = false;
+        nodes_.clear();
+        pending_.clear();
+    }
+    stopStreamer();
+    std::lock_guard notifying(notificationMutex_);
+    notification_ = nullptr;
+    return 0;
+}
+
+Status BridgeModule::initInterface(BoardHandle handle, int32_t a, int32_t b) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("InitInterface %d %d", a, b));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    if (faults_.initInterface != 0) {
+        return faults_.initInterface;
+    }
+    interfaceReady_ = true;
+    return 0;
+}
+
+Status BridgeModule::addNode(BoardHandle handle, Node node, int32_t a, int32_t b, int32_t c,
+                             int32_t d) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("AddNode %d %d %d %d %d", node, a, b, c, d));
+    if (!boardOk(handle) || !interfaceReady_) {
+        return kBadHandle;
+    }
+    if (faults_.addNode != 0) {
+        return faults_.addNode;
+    }
+    nodes_[node] = false;
+    return 0;
+}
+
+Status BridgeModule::searchNode(BoardHandle handle, Node node) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("SearchNode %d", node));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    if (faults_.searchNode != 0) {
+        return faults_.searchNode;
+    }
+    return nodeOk(node) && node == kNode ? 0 : kNoNode;
+}
+
+Status BridgeModule::setOperational(BoardHandle handle, Node node) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("SetOperational %d", node));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    if (!nodeOk(node)) {
+        return kNoNode;
+    }
+    nodes_[node] = true;
+    return 0;
+}
+
+Status BridgeModule::deleteNode(BoardHandle handle, Node node) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("DeleteNode %d", node));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    return nodes_.erase(node) != 0 ? 0 : kNoNode;
+}
+
+std::string BridgeModule::describeWrite(uint16_t index, uint8_t subIndex, uint32_t size,
+                                        const void* data) const {
+    if (size == 1) {
+        return platform::formatC("%u", *static_cast<const uint8_t*>(data));
+    }
+    if (size == 4) {
+        if (index >= kFirstPdoParameters && index <= kFirstPdoParameters + 3 &&
+            subIndex == kCobIdSub) {
+            uint32_t value = 0;
+            std::memcpy(&value, data, sizeof value);
+            return hex(value);
+        }
+        float value = 0.0f;
+        std::memcpy(&value, data, sizeof value);
+        return platform::formatC("%g", static_cast<double>(value));
+    }
+    return platform::formatC("(%u bytes)", size);
+}
+
+Status BridgeModule::writeSdo(BoardHandle handle, Node node, int32_t channel, uint16_t index,
+                              uint8_t subIndex, uint32_t size, const void* data) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("WriteSDO %d %d %s %u = ", node, channel, hex(index).c_str(), subIndex) +
+        describeWrite(index, subIndex, size, data));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    if (!nodeOk(node)) {
+        return kNoNode;
+    }
+    if (sdoFails(index, faults_.sdoWrite)) {
+        return faults_.sdoWrite;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    dictionary_[{index, subIndex}] = std::vector<uint8_t>(bytes, bytes + size);
+    return 0;
+}
+
+float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
+    if (faults_.nonFinite && isReadingEntry(index, subIndex)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    const double t = userTemperature_;
+    float coil = 0.0f;
+    if (auto it = dictionary_.find({0x6020, 1});
+        it != dictionary_.end() && it->second.size() >= 4) {
+        std::memcpy(&coil, it->second.data(), sizeof coil);
+    }
+    std::uniform_real_distribution<double> spread(-0.5, 0.5);
+    switch (index) {
+        case 0x6002:
+            return static_cast<float>(1.234 - t * t / 1800000.0 + 0.001 * coil + 0.001 * torque_ +
+                                      noise_ * spread(random_));
+        case 0x6003:
+            return static_cast<float>(t * t / 3000.0 + 678.9);
+        case 0x6030:
+            return static_cast<float>(t);
+        default:
+            return 1000.0f;
+    }
+}
+
+Status BridgeModule::readSdo(BoardHandle handle, Node node, int32_t channel, uint16_t index,
+                             uint8_t subIndex, uint32_t* length, void* data) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("ReadSDO %d %d %s %u", node, channel, hex(index).c_str(), subIndex));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    if (!nodeOk(node)) {
+        return kNoNode;
+    }
+    if (sdoFails(index, faults_.sdoRead)) {
+        return faults_.sdoRead;
+    }
+    std::vector<uint8_t> bytes(4, 0);
+    if (isReadingEntry(index, subIndex)) {
+        const float value = readingOf(index, subIndex);
+        std::memcpy(bytes.data(), &value, sizeof value);
+    } else if (auto it = dictionary_.find({index, subIndex}); it != dictionary_.end()) {
+        bytes = it->second;
+    }
+    const uint32_t n = std::min<uint32_t>(*length, static_cast<uint32_t>(bytes.size()));
+    std::memcpy(data, bytes.data(), n);
+    *length = n;
+    return 0;
+}
+
+Status BridgeModule::createPdo(BoardHandle handle, Node node, uint8_t pdo, int32_t a, int32_t b,
+                               int32_t kindValue, int32_t c, uint32_t cobId, int32_t d) {
+    std::lock_guard lock(mutex_);
+    log(platform::formatC("CreatePDO %d %d %d %d %d %d %s %d", node, pdo, a, b, kindValue, c,
+                          hex(cobId).c_str(), d));
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    return nodeOk(node) ? 0 : kNoNode;
+}
+
+Status BridgeModule::readPdoEx(BoardHandle handle, Node* node, uint8_t* pdo, uint8_t* third,
+                               uint8_t* data, double* timeStamp) {
+    std::lock_guard lock(mutex_);
+    if (!boardOk(handle)) {
+        return kBadHandle;
+    }
+    if (pending_.empty()) {
+        return kNoData;
+    }
+    const Pending next = pending_.front();
+    pending_.pop_front();
+    *node = next.node;
+    *pdo = next.pdo;
+    *third = 0;
+    std::memset(data, 0, canlink::kPdoDataSize);
+    std::memcpy(data, &next.value, sizeof next.value);
+    *timeStamp = next.timeStamp;
+    return 0;
+}
+
+uint8_t BridgeModule::transmissionOf(uint8_t pdo) const {
+    auto it = dictionary_.find({static_cast<uint16_t>(kFirstPdoParameters + pdo - 1), 2});
+    return it == dictionary_.end() || it->second.empty() ? 0 : it->second[0];
+}
+
+bool BridgeModule::produce() {
+    std::lock_guard lock(mutex_);
+    auto node = nodes_.find(kNode);
+    if (!boardOpen_ || node == nodes_.end() || !node->second) {
+        return false;
+    }
+    const double now = nowMs();
+    if (faults_.streamStopped || now < faults_.stallUntilMs) {
+        return false;
+    }
+    bool produced = false;
+    for (uint8_t pdo = 1; pdo <= kLastPdo; ++pdo) {
+        if (transmissionOf(pdo) != kStreamingTransmission) {
+            continue;
+        }
+        // Every delivery carries a later time stamp than the one before.
+        const double stamp = std::max(now / 1000.0, lastTimeStamp_ + 1e-6);
+        lastTimeStamp_ = stamp;
+        pending_.push_back({kNode, pdo, readingOf(kPdoSource[pdo], 1), stamp});
+        if (pending_.size() > kPendingLimit) {
+            pending_.pop_front();
+        }
+        ++delivered_[pdo];
+        produced = true;
+    }
+    return produced;
+}
+
+void BridgeModule::startStreamer() {
+    std::lock_guard lock(mutex_);
+    if (streamer_.joinable()) {
+        return;
+    }
+    stopStreaming_ = false;
+    streamer_ = std::thread([this] { streamLoop(); });
+}
+
+void BridgeModule::stopStreamer() {
+    std::thread streamer;
+    {
+        std::lock_guard lock(mutex_);
+        stopStreaming_ = true;
+        streamer = std::move(streamer_);
+    }
+    wake_.notify_all();
+    if (streamer.joinable()) {
+        streamer.join();
+    }
+}
+
+void BridgeModule::streamLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            const auto period =
+                platform::services().clock->realDurationFor(static_cast<int64_t>(periodMs_));
+            wake_.wait_for(lock, period, [this] { return stopStreaming_; });
+            if (stopStreaming_) {
+                return;
+            }
+        }
+        if (!produce()) {
+            continue;
+        }
+        std::lock_guard notifying(notificationMutex_);
+        if (notification_ != nullptr) {
+            notification_(0, 0);
+        }
+    }
+}
+
+bool BridgeModule::control(const std::string& key, double value) {
+    std::lock_guard lock(mutex_);
+    const auto status = static_cast<Status>(value);
+    if (key == "reset") {
+        resetLocked();
+    } else if (key == "clearTraffic") {
+        traffic_.clear();
+    } else if (key == "periodMs") {
+        periodMs_ = std::max(1.0, value);
+    } else if (key == "userTemperature") {
+        userTemperature_ = value;
+    } else if (key == "torque") {
+        torque_ = value;
+    } else if (key == "noise") {
+        noise_ = value;
+    } else if (key == "nonFinite") {
+        faults_.nonFinite = value != 0;
+    } else if (key == "stopStream") {
+        faults_.streamStopped = value != 0;
+    } else if (key == "stallMs") {
+        faults_.stallUntilMs = nowMs() + value;
+    } else if (key == "failInitBoard") {
+        faults_.initBoard = status;
+    } else if (key == "failInitInterface") {
+        faults_.initInterface = status;
+    } else if (key == "failAddNode") {
+        faults_.addNode = status;
+    } else if (key == "failSearchNode") {
+        faults_.searchNode = status;
+    } else if (key == "failSdoRead") {
+        faults_.sdoRead = status;
+    } else if (key == "failSdoWrite") {
+        faults_.sdoWrite = status;
+    } else if (key == "failSdoIndex") {
+        faults_.sdoIndex = static_cast<uint16_t>(value);
+    } else if (key.size() == 13 && key.starts_with("transmission") && key[12] >= '1' &&
+               key[12] <= '4') {
+        const auto index = static_cast<uint16_t>(kFirstPdoParameters + (key[12] - '1'));
+        dictionary_[{index, kTransmissionSub}] = {static_cast<uint8_t>(value)};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool BridgeModule::query(const std::string& key, double& value) const {
+    std::lock_guard lock(mutex_);
+    auto byteAt = [this](uint16_t index, uint8_t sub) -> double {
+        auto it = dictionary_.find({index, sub});
+        return it == dictionary_.end() || it->second.empty() ? 0.0 : it->second[0];
+    };
+    const char last = key.empty() ? '\0' : key.back();
+    const bool numbered = last >= '1' && last <= '4';
+    const std::string stem = numbered ? key.substr(0, key.size() - 1) : key;
+    const int n = numbered ? last - '0' : 0;
+    if (key == "boardOpen") {
+        value = boardOpen_ ? 1 : 0;
+    } else if (key == "nodes") {
+        value = static_cast<double>(nodes_.size());
+    } else if (key == "operational") {
+        auto it = nodes_.find(kNode);
+        value = it != nodes_.end() && it->second ? 1 : 0;
+    } else if (key == "notification") {
+        value = notification_ != nullptr ? 1 : 0;
+    } else if (key == "streamer") {
+        value = streamer_.joinable() ? 1 : 0;
+    } else if (key == "pending") {
+        value = static_cast<double>(pending_.size());
+    } else if (key == "userTemperature") {
+        value = userTemperature_;
+    } else if (key == "coil") {
+        float coil = 0.0f;
+        if (auto it = dictionary_.find({0x6020, 1});
+            it != dictionary_.end() && it->second.size() >= 4) {
+            std::memcpy(&coil, it->second.data(), sizeof coil);
+        }
+        value = coil;
+    } else if (numbered && stem == "delivered") {
+        value = static_cast<double>(delivered_[n]);
+    } else if (numbered && stem == "channel") {
+        value = byteAt(static_cast<uint16_t>(0x6000 + n), 3);
+    } else if (numbered && stem == "transmission") {
+        value = byteAt(static_cast<uint16_t>(kFirstPdoParameters + n - 1), kTransmissionSub);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string BridgeModule::traffic() const {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const std::string& line : traffic_) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+BridgeModule& bridgeModule() {
+    static BridgeModule module;
+    return module;
+}
+
+}  // namespace vireo::sim

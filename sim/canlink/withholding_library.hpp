@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/library.hpp"
+
+namespace vireo::sim {
+
+// A loader that behaves as if some libraries, or some of their entry points, were not
+// installed; everything else comes from the loader it wraps.
+class WithholdingLibrary final : public platform::Library {
+  public:
+    explicit WithholdingLibrary(platform::Library& inner) : inner_(inner) {}
+
+    void withholdLibrary(std::string name);
+    void withholdEntryPoint(std::string name);
+    void clear();
+
+    std::unique_ptr<platform::LoadedLibrary> load(std::string_view name) override;
+    std::string modulePathOf(const void* address) const override;
+
+  private:
+    platform::Library& inner_;
+    mutable std::mutex mutex_;
+    std::set<std::string> libraries_;  // lower case
+    std::set<std::string> entryPoints_;
+};
+
+}  // namespace vireo::sim

@@ -1,0 +1,108 @@
+#include "sim/host/sorrel_controller.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
+
+namespace vireo::sim {
+
+namespace {
+
+constexpr int32_t kFailure = 2;
+
+std::vector<double> numbersOf(std::string_view text) {
+    std::vector<double> numbers;
+    while (!text.empty()) {
+        numbers.push_back(platform::parseLeadingDouble(text));
+        const size_t comma = text.find(',');
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    return numbers;
+}
+
+std::string number(double value) {
+    return platform::formatC("%.6f", value);
+}
+
+}  // namespace
+
+std::string SorrelController::dataItems(uint32_t mask) {
+    const PlatformModel::State s = platform_.state();
+    const int32_t statusWord =
+        s.temperatureStatus + 16 * s.fieldStatus + 256 * s.chamberStatus + 4096 * s.rotatorStatus;
+    const double seconds = static_cast<double>(platform::services().clock->elapsedMs()) / 1000.0;
+    std::string reply = platform::formatC("%u,", mask) + number(seconds);
+    for (uint32_t item = 0; item < 32; ++item) {
+        if ((mask & (1u << item)) == 0) {
+            continue;
+        }
+        double value = 0.0;
+        switch (item) {
+            case 0:
+                value = statusWord;
+                break;
+            case 1:
+                value = s.temperature;
+                break;
+            case 2:
+                value = s.field;
+                break;
+            case 3:
+                value = s.rotatorPosition;
+                break;
+            case 19:
+                value = s.pressure;
+                break;
+            default:
+                break;  // items this platform does not measure read 0
+        }
+        reply += ',' + number(value);
+    }
+    return reply;
+}
+
+ControllerReply SorrelController::answer(const std::string& command) {
+    const size_t space = command.find(' ');
+    std::string keyword = command.substr(0, space);
+    std::transform(keyword.begin(), keyword.end(), keyword.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+    const std::vector<double> args = numbersOf(rest);
+    auto arg = [&](size_t i) { return i < args.size() ? args[i] : 0.0; };
+
+    if (keyword == "CHAMBER?") {
+        return {0, platform::formatC("%d", platform_.state().chamberStatus), ""};
+    }
+    if (keyword == "CHAMBER" && !args.empty()) {
+        platform_.setChamber(static_cast<int32_t>(arg(0)));
+        return {};
+    }
+    if (keyword == "MOVE?") {
+        const auto s = platform_.state();
+        return {0, number(s.rotatorPosition) + platform::formatC(",%d", s.rotatorStatus), ""};
+    }
+    if (keyword == "GETDAT?" && !args.empty()) {
+        return {0, dataItems(static_cast<uint32_t>(arg(0))), ""};
+    }
+    if (keyword == "TEMP" && args.size() >= 2) {
+        platform_.setTemperature(arg(0), arg(1), platform_.state().temperatureMode);
+        return {};
+    }
+    if (keyword == "FIELD" && args.size() >= 2) {
+        platform_.setField(arg(0), arg(1));
+        return {};
+    }
+    if (keyword == "HOLDOFF" && !args.empty()) {
+        holdoff_ = static_cast<int32_t>(arg(0));
+        return {};
+    }
+    return {kFailure, "", "Unknown command: " + command};
+}
+
+}  // namespace vireo::sim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "sim/host/platform_model.hpp"
+
+namespace vireo::sim {
+
+// What the controller answers to a command string.
+struct ControllerReply {
+    int32_t result = 0;  // greater than 1: failure
+    std::string reply;
+    std::string error;
+};
+
+// The Sorrel platform controller: answers its command strings from the platform model
+// with comma-separated numbers.
+class SorrelController {
+  public:
+    explicit SorrelController(PlatformModel& platform) : platform_(platform) {}
+
+    ControllerReply answer(const std::string& command);
+    int32_t holdoffState() const { return holdoff_; }
+
+  private:
+    std::string dataItems(uint32_t mask);
+
+    PlatformModel& platform_;
+    std::atomic<int32_t> holdoff_{0};
+};
+
+}  // namespace vireo::sim

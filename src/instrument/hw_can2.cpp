@@ -1,0 +1,134 @@
+#include "instrument/hw_can2.hpp"
+
+#include "core/helpers/time_stamp.hpp"
+#include "core/hostlink/host_link.hpp"
+
+namespace vireo {
+
+namespace {
+
+constexpr uint8_t kStartupSub = 14;
+
+// A failed host query leaves its outputs at these presets.
+struct ValueAndStatus {
+    double value = 0.0;
+    int32_t status = 0;
+};
+
+}  // namespace
+
+CHW_CAN2::CHW_CAN2(CHostLink& host)
+    : CHW_CanBridge(host, Kind{.userTemperatureFreshPdo = 4,
+                               .firstAcceptedPdo = 2,
+                               .pdoKindValue = 4,
+                               .streamingResetsCounts = false,
+                               .pauseBetweenDeliveries = false}) {
+    startBridgeModule();
+}
+
+CHW_CAN2::~CHW_CAN2() {
+    switchOff();
+    if (link_.loaded()) {
+        link_.deleteNode(kBridgeNode);
+    }
+    link_.close();
+}
+
+int CHW_CAN2::initialize(int) {
+    if (errorState != 0) {
+        return 1;
+    }
+    setBridge(1, 0, 0, 0, 0, 0);
+    writeByte(0x6002, kStartupSub, 0);
+    writeByte(0x6003, kStartupSub, 0);
+    finishInitialize();
+    return 0;
+}
+
+int CHW_CAN2::chamberStatus() {
+    int32_t status = 0;
+    host_.GetChamber(status);
+    return status;
+}
+
+void CHW_CAN2::setChamber(int command) {
+    host_.SetChamber(command);
+}
+
+double CHW_CAN2::position() {
+    ValueAndStatus r;
+    host_.GetPosition(r.value, r.status);
+    return r.value;
+}
+
+int CHW_CAN2::positionStatus() {
+    ValueAndStatus r;
+    host_.GetPosition(r.value, r.status);
+    return r.status;
+}
+
+int CHW_CAN2::temperatureStatus() {
+    ValueAndStatus r;
+    host_.GetTemperature(r.value, r.status);
+    return r.status;
+}
+
+double CHW_CAN2::temperature() {
+    ValueAndStatus r;
+    host_.GetTemperature(r.value, r.status);
+    return r.value;
+}
+
+double CHW_CAN2::field() {
+    ValueAndStatus r;
+    host_.GetField(r.value, r.status);
+    return r.value;
+}
+
+int CHW_CAN2::fieldStatus() {
+    ValueAndStatus r;
+    host_.GetField(r.value, r.status);
+    return r.status;
+}
+
+void CHW_CAN2::setTemperature(double setpoint, double rate) {
+    double presentSetpoint = 0.0;
+    double presentRate = 0.0;
+    int32_t mode = 0;
+    host_.GetTemperatureSetpoints(presentSetpoint, presentRate, mode);
+    host_.SetTemperature(setpoint, rate, mode);
+}
+
+void CHW_CAN2::setField(double target, double rate) {
+    host_.SetField(target, rate);
+}
+
+double CHW_CAN2::pressure() {
+    ValueAndStatus r;
+    host_.GetPressure(r.value, r.status);
+    return r.value;
+}
+
+double CHW_CAN2::blockTemperature() {
+    double value = 0.0;
+    host_.GetDiagTemp(value);
+    return value;
+}
+
+int CHW_CAN2::readDataRecord(uint32_t qmapMask, double& timeStamp,
+                             std::array<double, kRecordValueCount>& values) {
+    timeStamp = TimeStamp();
+    values[kRecordStatus] = temperatureStatus();
+    values[kRecordField] = field();
+    values[kRecordPosition] = position();
+    values[kRecordPressure] = pressure();
+    values[kRecordImbalance] = readImbalance();
+    values[kRecordResistance] = readResistance();
+    values[kRecordTemperature] = readUserTemperature();
+    values[kRecordCoilCurrent] = calibrationCoil();
+    values[kRecordBlockTemperature] = blockTemperature();
+    fillQmapValues(qmapMask, values);
+    return 0;
+}
+
+}  // namespace vireo

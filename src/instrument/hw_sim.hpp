@@ -1,0 +1,76 @@
+#pragma once
+
+#include <mutex>
+#include <random>
+
+#include "instrument/hw_base.hpp"
+#include "platform/event_loop.hpp"
+
+namespace vireo {
+
+class CHostLink;
+
+// The instrument without bridge electronics: a small platform model that a 100 ms step on
+// the user-interface thread moves towards its setpoints, and bridge readings made up from
+// it. Temperature and field commands also go to the host, which simulates on its own.
+class CHW_Sim final : public CHW_Base {
+  public:
+    // Starts the step timer on the calling thread's event loop.
+    explicit CHW_Sim(CHostLink& host);
+    ~CHW_Sim() override;
+
+    int setStreaming(bool on) override;
+    int chamberStatus() override;
+    void setChamber(int command) override;
+    double position() override;
+    int positionStatus() override;
+    void setBridge(int channel, double currentLimit, double powerLimit, int driveMode,
+                   int calibrationMode, double voltageLimit) override;
+    int temperatureStatus() override;
+    double temperature() override;
+    double field() override;
+    int fieldStatus() override;
+    double readImbalance() override;
+    double readResistance() override;
+    double readUserTemperature() override;
+    double latestImbalance() override;
+    double latestResistance() override;
+    double latestUserTemperature() override;
+    void setTemperature(double setpoint, double rate) override;
+    void setField(double field, double rate) override;
+    void setCalibrationCoil(double current) override;
+    double calibrationCoil() override;
+    double pressure() override;
+    int readDataRecord(uint32_t qmapMask, double& timeStamp,
+                       std::array<double, kRecordValueCount>& values) override;
+
+    // One step of the model; the timer calls it every 100 ms.
+    void step();
+
+  private:
+    struct Model {
+        double temperatureSetpoint = 300.0;
+        double temperatureRate = 10.0;
+        double temperature = 300.0;
+        int temperatureStatus = 6;
+        double userTemperature = 310.0;
+        double fieldTarget = 0.0;
+        double field = 0.0;
+        int fieldStatus = 1;
+        int chamberState = kChamberPurgedSealed;
+        int chamberCountdown = 0;
+        double coilCurrent = 0.0;
+    };
+
+    Model snapshot() const;
+
+    CHostLink& host_;
+    platform::EventLoop& loop_;
+    platform::EventLoop::TimerId timer_ = 0;
+    // The step runs on the user-interface thread while workers read: one lock for all.
+    mutable std::mutex mutex_;
+    Model model_;
+    std::minstd_rand random_;
+};
+
+}  // namespace vireo

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "core/state/kinds.hpp"
+#include "instrument/hw_base.hpp"
+
+namespace vireo {
+
+class CHostLink;
+
+// The instrument of the given kind, constructed (and showing its own start-up failure).
+std::shared_ptr<CHW_Base> CreateInstrument(HardwareKind kind, CHostLink& host);
+
+}  // namespace vireo
