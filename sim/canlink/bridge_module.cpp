@@ -372,13 +372,14 @@ void BridgeModule::streamLoop() {
                 return;
             }
         }
-        if (!produce()) {
-            continue;
+        notifying_ = true;
+        if (produce()) {
+            std::lock_guard notifying(notificationMutex_);
+            if (notification_ != nullptr) {
+                notification_(0, 0);
+            }
         }
-        std::lock_guard notifying(notificationMutex_);
-        if (notification_ != nullptr) {
-            notification_(0, 0);
-        }
+        notifying_ = false;
     }
 }
 
@@ -448,6 +449,8 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = notification_ != nullptr ? 1 : 0;
     } else if (key == "streamer") {
         value = streamer_.joinable() ? 1 : 0;
+    } else if (key == "notifying") {
+        value = notifying_ ? 1 : 0;
     } else if (key == "pending") {
         value = static_cast<double>(pending_.size());
     } else if (key == "userTemperature") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -108,6 +109,7 @@ class BridgeModule {
     std::mutex notificationMutex_;  // held while the notification runs
     canlink::Notification notification_ = nullptr;
     bool stopStreaming_ = false;
+    std::atomic<bool> notifying_{false};  // between producing and the notification's return
     std::thread streamer_;
 };
 

@@ -2,6 +2,9 @@
 
 #include "core/option/option.hpp"
 #include "core/state/option_state.hpp"
+#include "instrument/hw_can1.hpp"
+#include "instrument/hw_can2.hpp"
+#include "instrument/hw_sim.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
 #include "seqcmd/seq_cmd_datafile.hpp"
@@ -66,8 +69,21 @@ TEST_F(OptionInstallTest, HardwareKindFollowsHostAndSimulationRequest) {
         ASSERT_EQ(result, 0);
         EXPECT_EQ(optionState().hardwareKind, c.kind);
         EXPECT_EQ(optionState().perHost.hostSimulating, c.hostSimulating);
+        CHW_Base* instrument = optionState().instrument.get();
+        switch (c.kind) {
+            case HardwareKind::Sim:
+                EXPECT_TRUE(dynamic_cast<CHW_Sim*>(instrument));
+                break;
+            case HardwareKind::Can1:
+                EXPECT_TRUE(dynamic_cast<CHW_CAN1*>(instrument));
+                break;
+            case HardwareKind::Can2:
+                EXPECT_TRUE(dynamic_cast<CHW_CAN2*>(instrument));
+                break;
+        }
         EXPECT_TRUE(option->UnInstall());
         EXPECT_FALSE(optionState().hostLink);
+        EXPECT_FALSE(optionState().instrument);
         registration.reset();
     }
 }

@@ -5,27 +5,12 @@
 
 #include "core/helpers/csv_fields.hpp"
 #include "platform/numeric_text.hpp"
+#include "support/decimal_comma_locale.hpp"
 
 namespace vireo::platform {
 namespace {
 
-// The host may run with a decimal-comma locale; numbers in files and replies must not
-// follow it.
-class DecimalCommaLocale : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        previous_ = std::setlocale(LC_ALL, nullptr);
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-            << "the de_DE.UTF-8 locale is missing (scripts/install-deps.sh makes it)";
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
-        ASSERT_STREQ(buffer, "1,5");  // the locale is really in force
-    }
-    void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
-  private:
-    std::string previous_;
-};
+using test::DecimalCommaLocale;
 
 TEST_F(DecimalCommaLocale, FormatsWithADecimalPoint) {
     EXPECT_EQ(formatC("%.3f, %g, %i", 1.5, 0.25, -1), "1.500, 0.25, -1");

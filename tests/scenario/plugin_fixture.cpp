@@ -49,11 +49,15 @@ Variant PluginFixture::call(std::string_view name, std::vector<Variant> args) {
     return result;
 }
 
-void PluginFixture::installOn(std::string_view model, int32_t bSimulating) {
+void PluginFixture::prepareHost(std::string_view model) {
     startHost(model);
     platform.processes.setWindowTitles({"Rotator"});
     platform.files.makeDirectories("C:\\KvFenwick");
     platform.files.writeAll("C:\\KvFenwick\\Rotator.Option", "[Description]\nState=2\n");
+}
+
+void PluginFixture::installOn(std::string_view model, int32_t bSimulating) {
+    prepareHost(model);
     ASSERT_EQ(call("Install", {int32_t{11}, int32_t{0}, bSimulating}), Variant(false));
 }
 

@@ -28,6 +28,8 @@ class PluginFixture : public ::testing::Test {
     // Calls an IOption operation by name; fails the test on a dispatch error.
     automation::Variant call(std::string_view name, std::vector<automation::Variant> args = {});
     automation::Status callStatus(std::string_view name, std::vector<automation::Variant> args);
+    // Runs `model`'s host with everything install checks in place.
+    void prepareHost(std::string_view model);
     // Installs on a host where every check passes.
     void installOn(std::string_view model, int32_t bSimulating = 1);
     // Exactly one box was shown since the records were cleared, with these words.
