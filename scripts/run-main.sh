@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the replacement host and runs the bundled example against the plug-in in
-# simulation: install, the menu item and the four registered commands, uninstall.
+# Builds the replacement host and runs the bundled examples against the plug-in: install in
+# simulation (the menu item and the four registered commands), uninstall; then install
+# with the host's hardware instrument against the simulated CAN bridge module and
+# controller, and a start-up fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,5 +10,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target velmont-sim vireo
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
-build/release/bin/velmont-sim --host "${HOST:-sorrel}" --root "$root" \
-    --script examples/install-uninstall.jsonl
+for example in install-uninstall instrument; do
+    build/release/bin/velmont-sim --host "${HOST:-sorrel}" --root "$root" \
+        --script "examples/$example.jsonl"
+done

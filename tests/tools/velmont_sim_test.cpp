@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -96,6 +97,45 @@ TEST(VelmontSim, RunsTheBundledExample) {
     const Json after = sim.receive();
     EXPECT_TRUE(after["menuItems"].asArray().empty());
     EXPECT_TRUE(after["measurements"].asArray().empty());
+}
+
+// The hardware kinds start against the simulated CAN link library beside the program.
+TEST(VelmontSim, RunsTheInstrumentExampleOnEachHardwareHost) {
+    const struct {
+        const char* host;
+        const char* kindMark;
+    } cases[] = {{"sorrel", "WriteSDO 21 1 6001h 14 = 1"},
+                 {"fenwick", "WriteSDO 21 1 6001h 3 = 0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        test::TempFolder root;
+        SimProcess sim({"--host", c.host, "--root", root.path().string(), "--script",
+                        std::string(VIREO_SOURCE_DIR) + "/examples/instrument.jsonl"});
+        for (int i = 0; i < 3; ++i) {
+            sim.receive();  // hello, writeFile, windows
+        }
+        EXPECT_EQ(sim.receive()["result"].asBool(true), false);  // installed
+        const Json started = sim.receive();
+        EXPECT_EQ(started["values"]["boardOpen"].asNumber(), 1.0);
+        EXPECT_EQ(started["values"]["notification"].asNumber(), 1.0);
+        std::vector<std::string> traffic;
+        for (const auto& line : started["traffic"].asArray()) {
+            traffic.push_back(line.asString());
+        }
+        EXPECT_NE(std::find(traffic.begin(), traffic.end(), c.kindMark), traffic.end());
+        EXPECT_EQ(sim.receive()["temperature"].asNumber(), 300.0);
+        EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // uninstalled
+        const Json stopped = sim.receive();
+        EXPECT_EQ(stopped["values"]["boardOpen"].asNumber(), 0.0);
+        EXPECT_EQ(stopped["traffic"].asArray().back().asString(), "ReleaseBoard");
+        sim.receive();                                           // the fault
+        sim.receive();                                           // the answer, queued
+        EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // not installed
+        const auto boxes = sim.receive()["boxes"].asArray();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0]["text"].asString(),
+                  "Torque Magnetometer CAN-module not found (node 21).");
+    }
 }
 
 TEST(VelmontSim, AnnouncesAMessageBoxAndWaitsForItsAnswer) {

@@ -86,6 +86,10 @@ Json ControlSession::handle(const Json& request) {
         return platformModel(request);
     if (op == "writeFile")
         return writeFile(request);
+    if (op == "can")
+        return canModule(request);
+    if (op == "library")
+        return library(request);
     if (op == "config")
         return config(request);
     if (op == "quit") {
@@ -247,10 +251,21 @@ Json ControlSession::platformModel(const Json& request) {
             if (set.has(key))
                 into = static_cast<int32_t>(set[key].asInteger(into));
         };
+        // A temperature or field given alone is where the platform now sits, settled.
+        if (set.has("temperature") && !set.has("temperatureSetpoint"))
+            s.temperatureSetpoint = set["temperature"].asNumber(s.temperatureSetpoint);
+        if (set.has("field") && !set.has("fieldSetpoint"))
+            s.fieldSetpoint = set["field"].asNumber(s.fieldSetpoint);
         number("temperature", s.temperature);
+        number("temperatureSetpoint", s.temperatureSetpoint);
+        number("temperatureRate", s.temperatureRate);
+        integer("temperatureMode", s.temperatureMode);
         integer("temperatureStatus", s.temperatureStatus);
         number("field", s.field);
+        number("fieldSetpoint", s.fieldSetpoint);
+        number("fieldRate", s.fieldRate);
         integer("fieldStatus", s.fieldStatus);
+        integer("rotatorStatus", s.rotatorStatus);
         integer("chamberStatus", s.chamberStatus);
         number("rotatorPosition", s.rotatorPosition);
         number("pressure", s.pressure);
@@ -263,7 +278,12 @@ Json ControlSession::platformModel(const Json& request) {
     return success(request, {{"temperature", s.temperature},
                              {"temperatureStatus", static_cast<int64_t>(s.temperatureStatus)},
                              {"temperatureSetpoint", s.temperatureSetpoint},
+                             {"temperatureRate", s.temperatureRate},
+                             {"temperatureMode", static_cast<int64_t>(s.temperatureMode)},
                              {"field", s.field},
+                             {"fieldSetpoint", s.fieldSetpoint},
+                             {"fieldRate", s.fieldRate},
+                             {"rotatorStatus", static_cast<int64_t>(s.rotatorStatus)},
                              {"fieldStatus", static_cast<int64_t>(s.fieldStatus)},
                              {"chamberStatus", static_cast<int64_t>(s.chamberStatus)},
                              {"rotatorPosition", s.rotatorPosition},
@@ -294,6 +314,56 @@ Json ControlSession::config(const Json& request) {
     }
     const auto value = parts_.config.readString(key, name);
     return success(request, {{"value", value ? Json(*value) : Json()}});
+}
+
+// The simulated bridge module behind the CAN link library: its model, its faults, its
+// state and the traffic the plug-in sent it.
+Json ControlSession::canModule(const Json& request) {
+    if (parts_.can == nullptr || !parts_.can->isOpen()) {
+        return failure(request, "the simulated CAN link library is not loaded");
+    }
+    sim::SimCanControl& can = *parts_.can;
+    if (request.has("set")) {
+        for (const auto& [key, value] : request["set"].asObject()) {
+            if (!can.set(key, value.asNumber())) {
+                return failure(request, "unknown CAN module setting \"" + key + "\"");
+            }
+        }
+    }
+    Json::Object values;
+    for (const char* key :
+         {"boardOpen",     "nodes",           "operational",   "notification",  "streamer",
+          "pending",       "userTemperature", "coil",          "channel1",      "channel2",
+          "channel3",      "channel4",        "transmission1", "transmission2", "transmission3",
+          "transmission4", "delivered1",      "delivered2",    "delivered3",    "delivered4"}) {
+        values[key] = can.get(key);
+    }
+    Json::Object members{{"values", std::move(values)}};
+    if (request["traffic"].asBool()) {
+        Json::Array lines;
+        for (auto& line : can.traffic()) {
+            lines.push_back(std::move(line));
+        }
+        members["traffic"] = std::move(lines);
+    }
+    if (request["clearTraffic"].asBool()) {
+        can.clearTraffic();
+    }
+    return success(request, std::move(members));
+}
+
+// Makes libraries or entry points look missing to the plug-in's loader.
+Json ControlSession::library(const Json& request) {
+    if (parts_.library == nullptr) {
+        return failure(request, "this host cannot withhold libraries");
+    }
+    if (request["clear"].asBool())
+        parts_.library->clear();
+    if (request.has("withhold"))
+        parts_.library->withholdLibrary(request["withhold"].asString());
+    if (request.has("withholdEntry"))
+        parts_.library->withholdEntryPoint(request["withholdEntry"].asString());
+    return success(request);
 }
 
 }  // namespace vireo::tools

@@ -13,6 +13,8 @@
 #include "platform/files.hpp"
 #include "platform/processes.hpp"
 #include "platform/ui_services.hpp"
+#include "sim/canlink/sim_can_control.hpp"
+#include "sim/canlink/withholding_library.hpp"
 #include "sim/host/sim_host.hpp"
 
 namespace vireo::tools {
@@ -31,6 +33,9 @@ struct SessionParts {
     platform::Files& files;
     platform::Config& config;
     platform::EventLoop& loop;
+    // The simulated CAN link library and the loader the plug-in uses; null when absent.
+    sim::SimCanControl* can = nullptr;
+    sim::WithholdingLibrary* library = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -69,6 +74,8 @@ class ControlSession {
     Json platformModel(const Json& request);
     Json writeFile(const Json& request);
     Json config(const Json& request);
+    Json canModule(const Json& request);
+    Json library(const Json& request);
     SessionParts parts_;
     Emit emit_;
     bool quit_ = false;

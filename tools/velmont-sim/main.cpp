@@ -136,8 +136,9 @@ int run(const Options& options) {
     platform::RootedFiles files(options.root);
     platform::FileConfig config(files, "registry.reg");
     platform::SystemProcesses processes;
-    platform::SystemLibrary library;
-    library.addSearchFolder(programFolder());
+    platform::SystemLibrary systemLibrary;
+    systemLibrary.addSearchFolder(programFolder());
+    sim::WithholdingLibrary library(systemLibrary);
     platform::ScriptedUi ui;
     platform::ScopedServices services({&clock, &loop, &files, &config, &processes, &library, &ui});
     if (options.rotatorWindow) {
@@ -173,8 +174,10 @@ int run(const Options& options) {
     {
         tools::ScriptedBoxDesk boxes(ui, loop, emit);
         tools::AnnouncedWindows windows(processes.windows());
+        sim::SimCanControl can;
+        can.open(library);
         tools::ControlSession session({option, host, std::string(options.model.name), boxes, clock,
-                                       windows, files, config, loop},
+                                       windows, files, config, loop, &can, &library},
                                       emit);
         int fd = STDIN_FILENO;
         if (!options.script.empty()) {

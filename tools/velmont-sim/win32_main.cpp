@@ -116,8 +116,11 @@ int main() {
     {
         tools::Win32BoxDesk boxes(emit);
         tools::Win32Windows windows;
+        // The plug-in loads CanLink.dll through the system loader; this is the same module.
+        sim::SimCanControl can;
+        can.open(*system.library);
         tools::ControlSession session({option, host, std::string(model.name), boxes, clock, windows,
-                                       *system.files, *system.config, *system.loop},
+                                       *system.files, *system.config, *system.loop, &can},
                                       emit);
         platform::EventLoop& loop = *system.loop;
         {
