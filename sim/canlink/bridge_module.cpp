@@ -1,5 +1,6 @@
 #include "sim/canlink/bridge_module.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -336,6 +337,11 @@ bool BridgeModule::produce() {
         ++delivered_[pdo];
         produced = true;
     }
+    if (produced) {
+        lastProducedNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    }
     return produced;
 }
 
@@ -449,6 +455,8 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = notification_ != nullptr ? 1 : 0;
     } else if (key == "streamer") {
         value = streamer_.joinable() ? 1 : 0;
+    } else if (key == "lastProducedNs") {
+        value = static_cast<double>(lastProducedNs_.load());
     } else if (key == "notifying") {
         value = notifying_ ? 1 : 0;
     } else if (key == "pending") {

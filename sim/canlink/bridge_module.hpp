@@ -109,7 +109,9 @@ class BridgeModule {
     std::mutex notificationMutex_;  // held while the notification runs
     canlink::Notification notification_ = nullptr;
     bool stopStreaming_ = false;
-    std::atomic<bool> notifying_{false};  // between producing and the notification's return
+    std::atomic<bool> notifying_{false};
+    std::atomic<int64_t> lastProducedNs_{0};  // steady clock, for latency measurements  // between
+                                              // producing and the notification's return
     std::thread streamer_;
 };
 
