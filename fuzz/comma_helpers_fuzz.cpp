@@ -1,10 +1,16 @@
-// Feeds arbitrary bytes to the comma helpers and the sequence-line tokenizer.
+// Feeds arbitrary bytes to the comma helpers, the controller's reply reading and the
+// sequence-line tokenizer.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "core/helpers/csv_fields.hpp"
+#include "instrument/controller_commands.hpp"
 #include "seqcmd/seq_cmd_base.hpp"
+
+namespace {
+volatile int statusSink = 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -12,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string numbers = input;
     std::array<double, 10> values{};
     vireo::ParseCsvNumbers(numbers, values);
+
+    // A controller reply: every number, and every status code taken from one.
+    const auto reply = vireo::ParseControllerReply(input, vireo::kDataRecordNumbers);
+    if (reply.size() != vireo::kDataRecordNumbers)
+        __builtin_trap();
+    for (double number : reply) {
+        const int32_t status = vireo::ReplyInteger(number);
+        statusSink = (status & 0xF) + (status & 0xF0) / 16 + (status & 0xF000) / 4096;
+    }
 
     std::string line = input;
     std::string quoted;

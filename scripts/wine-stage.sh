@@ -16,7 +16,8 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads velmont-host
+cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
+    velmont-host CanLink SorrelComm
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -160,6 +161,32 @@ check expect_line '"id":1' '"result":false'
 send '{"id":6,"op":"hostCalls","operation":"AddMenuItem"}'
 check expect_line '"id":6' '"calls":[]'
 stop_host
+
+# --- the CAN kinds against the simulated CanLink.dll and SorrelComm.dll -----------------
+hardware='{"id":1,"op":"call","name":"Install","args":[1,0,0]}'
+for host in SorrelView.exe Fenwick.exe; do
+    mark='"WriteSDO 21 1 6001h 3 = 0"'
+    [ "$host" = SorrelView.exe ] && mark='"WriteSDO 21 1 6001h 14 = 1"'
+    start_host "$host"
+    send '{"op":"writeFile","path":"C:\\KvFenwick\\Rotator.Option","text":"[Description]\nState=2\n"}'
+    send '{"op":"can","set":{"reset":1}}'
+    send "$hardware"
+    check expect_line '"id":1' '"result":false'
+    send '{"id":2,"op":"can","traffic":true,"clearTraffic":true}'
+    check expect_line '"id":2' '"InitBoard 0 0 0 1"' '"AddNode 21 401 0 500 3"' "$mark" \
+        '"DefineCallbacks set 0 0 0"' '"boardOpen":1.0'
+    send '{"id":3,"op":"call","name":"UnInstall"}'
+    check expect_line '"id":3' '"result":true'
+    send '{"id":4,"op":"can","traffic":true}'
+    check expect_line '"id":4' '"DeleteNode 21","ReleaseBoard"]' '"boardOpen":0.0' '"streamer":0.0'
+    send '{"op":"can","set":{"failSearchNode":513}}'
+    send "$hardware"
+    box_answered "Torque Magnetometer CAN-module not found (node 21)." ok
+    check expect_line '"id":1' '"result":true'
+    send '{"id":5,"op":"can","set":{"reset":1}}'
+    check expect_line '"id":5' '"boardOpen":0.0' '"nodes":0.0' '"notification":0.0'
+    stop_host
+done
 
 check timeout 60 "$wine" regsvr32 /s /u "$bin/Vireo.dll"
 check key_missing 'HKCR\Vireo.VROObject'

@@ -105,6 +105,8 @@ TEST_F(CanInstrumentTest, StartUpFaultsAreReportedOnceAndLeaveNothingBehind) {
         EXPECT_EQ(platform.ui.boxes()[0].request.text, c.message);
         EXPECT_EQ(platform.ui.boxes()[0].request.title, "Torque Magnetometer");
         instrument.reset();
+        EXPECT_EQ(library.openHandles("CanLink.dll"), 0);
+        EXPECT_EQ(library.openHandles("SorrelComm.dll"), 0);
         EXPECT_EQ(can.get("boardOpen"), 0);
         EXPECT_EQ(can.get("nodes"), 0);
         EXPECT_EQ(can.get("streamer"), 0);

@@ -61,6 +61,10 @@ TEST_F(InstrumentInstall, SimulationNeverTouchesTheCanLibrary) {
 }
 
 TEST_F(InstrumentInstall, AFailedStartGivesItsMessageAndInstallsNothing) {
+    sim::WithholdingLibrary library(platform.library);  // withholds nothing; counts handles
+    platform::ScopedServices scope(platform::Services{&platform.clock, &platform.loop,
+                                                      &platform.files, &platform.config,
+                                                      &platform.processes, &library, &platform.ui});
     can.set("failSearchNode", 0x201);
     prepareHost("fenwick");
     EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{0}}), Variant(true));
@@ -69,11 +73,14 @@ TEST_F(InstrumentInstall, AFailedStartGivesItsMessageAndInstallsNothing) {
     EXPECT_TRUE(host->callsOf("AddMenuItem").empty());
     EXPECT_TRUE(host->callsOf("RegisterMeasurement").empty());
     expectNothingOpen();
+    EXPECT_EQ(library.openHandles("CanLink.dll"), 0);
 
     // Once the module answers, the same object installs.
     can.set("failSearchNode", 0);
     EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{0}}), Variant(false));
+    EXPECT_EQ(library.openHandles("CanLink.dll"), 1);
     EXPECT_EQ(call("UnInstall"), Variant(true));
+    EXPECT_EQ(library.openHandles("CanLink.dll"), 0);
 }
 
 TEST_F(InstrumentInstall, AMissingControllerLibraryStopsTheFirstKind) {
