@@ -9,11 +9,17 @@ namespace {
 
 constexpr uint8_t kStartupSub = 14;
 
-// A failed host query leaves its outputs at these presets.
+// A host read of a value and its status; a failed call leaves both at 0.
 struct ValueAndStatus {
     double value = 0.0;
     int32_t status = 0;
 };
+
+ValueAndStatus ask(CHostLink& host, int32_t (CHostLink::*read)(double&, int32_t&)) {
+    ValueAndStatus r;
+    (host.*read)(r.value, r.status);
+    return r;
+}
 
 }  // namespace
 
@@ -56,39 +62,27 @@ void CHW_CAN2::setChamber(int command) {
 }
 
 double CHW_CAN2::position() {
-    ValueAndStatus r;
-    host_.GetPosition(r.value, r.status);
-    return r.value;
+    return ask(host_, &CHostLink::GetPosition).value;
 }
 
 int CHW_CAN2::positionStatus() {
-    ValueAndStatus r;
-    host_.GetPosition(r.value, r.status);
-    return r.status;
+    return ask(host_, &CHostLink::GetPosition).status;
 }
 
 int CHW_CAN2::temperatureStatus() {
-    ValueAndStatus r;
-    host_.GetTemperature(r.value, r.status);
-    return r.status;
+    return ask(host_, &CHostLink::GetTemperature).status;
 }
 
 double CHW_CAN2::temperature() {
-    ValueAndStatus r;
-    host_.GetTemperature(r.value, r.status);
-    return r.value;
+    return ask(host_, &CHostLink::GetTemperature).value;
 }
 
 double CHW_CAN2::field() {
-    ValueAndStatus r;
-    host_.GetField(r.value, r.status);
-    return r.value;
+    return ask(host_, &CHostLink::GetField).value;
 }
 
 int CHW_CAN2::fieldStatus() {
-    ValueAndStatus r;
-    host_.GetField(r.value, r.status);
-    return r.status;
+    return ask(host_, &CHostLink::GetField).status;
 }
 
 void CHW_CAN2::setTemperature(double setpoint, double rate) {
@@ -104,9 +98,7 @@ void CHW_CAN2::setField(double target, double rate) {
 }
 
 double CHW_CAN2::pressure() {
-    ValueAndStatus r;
-    host_.GetPressure(r.value, r.status);
-    return r.value;
+    return ask(host_, &CHostLink::GetPressure).value;
 }
 
 double CHW_CAN2::blockTemperature() {
