@@ -1,5 +1,8 @@
 #include "calibration/cal_file_format.hpp"
 
+#include <cmath>
+
+#include "core/helpers/csv_fields.hpp"
 #include "platform/numeric_text.hpp"
 
 namespace vireo {
@@ -89,6 +92,40 @@ std::string polynomialLine(int degree, std::span<const double> c) {
         line += formatC(",%.5E", c[static_cast<size_t>(i)]);
     }
     return line + kLineEnd;
+}
+
+RowFields rowFields(std::string line) {
+    RowFields fields{};
+    ParseCsvNumbers(line, fields);
+    return fields;
+}
+
+bool isTagLine(std::string_view line) {
+    return line.substr(0, 3) == "-1,";
+}
+
+std::optional<std::string> tagTextOf(std::string_view line) {
+    if (!isTagLine(line)) {
+        return std::nullopt;
+    }
+    std::string copy(line);
+    std::string text;
+    ParseQuotedText(copy, text);
+    return text;
+}
+
+int statusCode(double status) {
+    if (!std::isfinite(status) || std::fabs(status) > 2e9) {
+        return 0;
+    }
+    return static_cast<int>(status);
+}
+
+int fieldStatusOf(double status) {
+    if (!std::isfinite(status) || std::fabs(status) > 2e9) {
+        return -1;
+    }
+    return (static_cast<int>(status) / 16) % 16;
 }
 
 }  // namespace calfile

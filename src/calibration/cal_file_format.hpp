@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +52,22 @@ std::string smoothedBaselineRow(double timeStamp, double userTemperature, double
 // Degree 1 to 3 with degree + 1 coefficients, lowest power first.
 std::string polynomialLine(int degree, std::span<const double> coefficients);
 
+// How readers take a line: its first ten comma-separated numbers (a tag line gives -1 in
+// field 0), and for a tag line its quoted text.
+inline constexpr size_t kRowFields = 10;
+using RowFields = std::array<double, kRowFields>;
+RowFields rowFields(std::string line);
+inline bool isKind(const RowFields& fields, int kind) {
+    return fields[0] == static_cast<double>(kind);
+}
+bool isTagLine(std::string_view line);
+// The text of a tag line (cut to 96 characters); nothing for a data row.
+std::optional<std::string> tagTextOf(std::string_view line);
+// A status code as the integer it was written as; 0 when it is no number in range.
+int statusCode(double status);
+// Field status (bits 4 to 7) of a composite status code; -1 when it is no status code.
+int fieldStatusOf(double status);
+
 }  // namespace calfile
 
 // Splits file text into lines the way the table readers take them: at most 999
@@ -58,6 +76,8 @@ class CalLineReader {
   public:
     explicit CalLineReader(std::string_view text) : text_(text) {}
     bool next(std::string& line);
+    // Where the next line starts: the end of the line read last, its line end included.
+    size_t position() const { return position_; }
 
   private:
     std::string_view text_;

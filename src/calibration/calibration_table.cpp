@@ -13,31 +13,15 @@
 
 namespace vireo {
 
+using calfile::fieldStatusOf;
+using calfile::isKind;
+using calfile::rowFields;
+
 namespace {
 
 // Temperatures closer than 0.02 K merge. The files hold millikelvins, so rows written
 // 0.020 K apart must stay apart even where their difference rounds below 0.02.
 constexpr double kMergeDistance = 0.02 - 1e-9;  // K
-constexpr size_t kRowFields = 10;
-
-// The numbers of one line; a tag line gives -1 in field 0.
-std::array<double, kRowFields> rowFields(std::string line) {
-    std::array<double, kRowFields> fields{};
-    ParseCsvNumbers(line, fields);
-    return fields;
-}
-
-bool isKind(const std::array<double, kRowFields>& fields, int kind) {
-    return fields[0] == static_cast<double>(kind);
-}
-
-// Field status of the platform's composite status code.
-int fieldStatusOf(double status) {
-    if (!std::isfinite(status) || std::fabs(status) > 2e9) {
-        return -1;
-    }
-    return (static_cast<int>(status) / 16) % 16;
-}
 
 }  // namespace
 
@@ -62,6 +46,10 @@ void CalibrationTable::sortAndMerge(std::vector<Point>& points) {
             points.push_back({temperatures[i], values[i]});
         }
     }
+}
+
+std::unique_lock<std::mutex> CalibrationTable::lockWorkingLists() {
+    return std::unique_lock(loadMutex_);
 }
 
 int CalibrationTable::load(std::string_view path) {
@@ -166,13 +154,10 @@ std::optional<CalibrationSummary> readCalibrationSummary(std::string_view path) 
     CalLineReader reader(*text);
     std::string line;
     while (reader.next(line)) {
-        if (line.compare(0, 3, "-1,") == 0) {
-            std::string copy = line;
-            std::string tagText;
-            ParseQuotedText(copy, tagText);
+        if (const auto tagText = calfile::tagTextOf(line)) {
             for (const auto& tag : tags) {
-                if (tagText.compare(0, tag.prefix.size(), tag.prefix) == 0) {
-                    summary.*tag.field = tagText.substr(tag.prefix.size());
+                if (tagText->compare(0, tag.prefix.size(), tag.prefix) == 0) {
+                    summary.*tag.field = tagText->substr(tag.prefix.size());
                 }
             }
             continue;

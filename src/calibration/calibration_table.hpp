@@ -38,6 +38,9 @@ class CalibrationTable {
     // usable baseline or coefficient point, and then the curves stay as they were.
     int load(std::string_view path);
 
+    // Building, fitting and loading share the working lists: each holds this for its run.
+    std::unique_lock<std::mutex> lockWorkingLists();
+
     double baselineRatioAt(double temperature) const;
     double torqueCoefficientAt(double temperature) const;
     // Both curves as one consistent snapshot.
@@ -53,7 +56,7 @@ class CalibrationTable {
     // Guards only the pointer: a load builds its curves outside it and swaps them in.
     mutable std::mutex curvesMutex_;
     std::shared_ptr<const Curves> curves_;
-    std::mutex loadMutex_;  // one load at a time
+    std::mutex loadMutex_;  // one load, build or fit at a time
     // The point lists of a load in progress.
     std::vector<Point> baselinePoints_;
     std::vector<Point> coefficientPoints_;

@@ -1,6 +1,8 @@
 #include "cal_commands.hpp"
 
 #include "calibration/calibration_table.hpp"
+#include "calibration/table_builder.hpp"
+#include "calibration/table_fit.hpp"
 #include "measurement/torque_statistics.hpp"
 #include "platform/numeric_text.hpp"
 
@@ -11,7 +13,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: vireo-cal summary TABLE.cal\n"
     "       vireo-cal eval TABLE.cal T [T ...]\n"
-    "       vireo-cal torque TABLE.cal T RATIO\n";
+    "       vireo-cal torque TABLE.cal T RATIO\n"
+    "       vireo-cal rebuild TABLE.cal [--background]\n"
+    "       vireo-cal background TABLE.cal\n";
 
 // A number as typed on the command line, read with a decimal point; nothing unless the
 // whole argument is a number.
@@ -32,6 +36,58 @@ bool loadTable(CalibrationTable& table, const std::string& path, std::ostream& e
     return true;
 }
 
+// The table's name without its folder, as the messages name it.
+std::string fileNameOf(const std::string& path) {
+    const size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// Fits the freshly built table and loads it, as the end of a calibration does.
+int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, const std::string& path,
+               bool background, std::ostream& out, std::ostream& errors) {
+    if (fit.fitTable(path, background) != 0) {
+        errors << "vireo-cal: " << path << ": " << fit.fitResultMessage() << "\n";
+        return 1;
+    }
+    if (table.load(path) != 0) {
+        errors << "vireo-cal: " << path
+               << ": Calibration File could not be rebuilt! Check source data file (.DAT) and "
+                  "CalError.log.\n";
+        return 1;
+    }
+    out << "Calibration File " << fileNameOf(path) << " has been rebuilt.\n";
+    return 0;
+}
+
+// What the Utilities page's Rebuild does: the table from its raw file, then the fit.
+int rebuild(const std::string& path, bool background, std::ostream& out, std::ostream& errors) {
+    CalibrationTable table;
+    CalibrationTableBuilder builder(table);
+    CalibrationTableFit fit(table);
+    if (builder.buildFromRawData(path) != 0) {
+        errors << "vireo-cal: " << path << ": " << fit.fitResultMessage() << "\n";
+        return 1;
+    }
+    return fitAndLoad(table, fit, path, background, out, errors);
+}
+
+// What the end of a background run without raw file does: the table cut back to its
+// calibration, the background section from TEMP.DAT beside it, the fit in background mode.
+int background(const std::string& path, std::ostream& out, std::ostream& errors) {
+    CalibrationTable table;
+    CalibrationTableBuilder builder(table);
+    CalibrationTableFit fit(table);
+    if (builder.truncateTableAfterCalibration(path) != 0) {
+        errors << "vireo-cal: " << path << ": the table cannot be read\n";
+        return 1;
+    }
+    if (builder.appendBackgroundSection(path) != 0) {
+        errors << "vireo-cal: " << path << ": no background readings in TEMP.DAT\n";
+        return 1;
+    }
+    return fitAndLoad(table, fit, path, true, out, errors);
+}
+
 }  // namespace
 
 int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
@@ -42,6 +98,17 @@ int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     const std::string& command = arguments[0];
     const std::string& path = arguments[1];
+    if (command == "rebuild" && arguments.size() <= 3) {
+        const bool backgroundMode = arguments.size() == 3 && arguments[2] == "--background";
+        if (arguments.size() == 3 && !backgroundMode) {
+            errors << kUsage;
+            return 2;
+        }
+        return rebuild(path, backgroundMode, out, errors);
+    }
+    if (command == "background" && arguments.size() == 2) {
+        return background(path, out, errors);
+    }
     std::vector<double> numbers;
     for (size_t i = 2; i < arguments.size(); ++i) {
         const auto number = numberArgument(arguments[i]);

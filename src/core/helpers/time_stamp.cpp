@@ -23,6 +23,11 @@ TimeBase& timeBase() {
 
 }  // namespace
 
+uint32_t SecondsSinceYearBase(const platform::LocalTime& now) {
+    return static_cast<uint32_t>((now.dayOfYear + 1) * 86400 + now.hour * 3600 + now.minute * 60 +
+                                 now.second);
+}
+
 double TimeStamp() {
     const platform::Clock& clock = *platform::services().clock;
     TimeBase& base = timeBase();
@@ -36,8 +41,7 @@ double TimeStamp() {
             const platform::LocalTime now = clock.localTime();
             // The local wall-clock distance from last year's 31 December, midnight: the
             // calendar difference taken with today's daylight-saving state.
-            base.offset = static_cast<uint32_t>((now.dayOfYear + 1) * 86400 + now.hour * 3600 +
-                                                now.minute * 60 + now.second);
+            base.offset = SecondsSinceYearBase(now);
             base.tickAtStart = clock.tickCount();
             base.clock = &clock;
         }

@@ -1,0 +1,125 @@
+#include "calibration/raw_data_writer.hpp"
+
+#include "calibration/cal_file_format.hpp"
+#include "calibration/raw_file_format.hpp"
+#include "core/helpers/time_stamp.hpp"
+#include "platform/services.hpp"
+
+namespace vireo {
+
+namespace {
+
+constexpr int64_t kRowPauseMs = 1200;
+constexpr int kFieldRampingDown = 7;
+
+}  // namespace
+
+RawDataWriter::RawDataWriter(RawWriterHooks hooks) : hooks_(std::move(hooks)) {}
+
+bool RawDataWriter::startRawFile(bool background, std::string_view tablePath) {
+    platform::Files& files = *platform::services().files;
+    rawPath_ = rawfile::rawPathFor(tablePath);
+    bool ready = true;
+    if (background && files.exists(rawPath_)) {
+        ready = truncateRawAfterCalibration(rawPath_);
+    } else {
+        if (background) {
+            rawPath_ = rawfile::tempRawPathFor(tablePath);
+        }
+        std::string header;
+        for (const std::string& line : rawfile::headerLines()) {
+            header += line;
+        }
+        ready = files.writeAll(rawPath_, header);
+    }
+    const platform::Clock& clock = *platform::services().clock;
+    timeBase_ = SecondsSinceYearBase(clock.localTime());
+    tickAtStart_ = clock.tickCount();
+    return ready;
+}
+
+double RawDataWriter::timeStamp() const {
+    const uint32_t elapsed = platform::services().clock->tickCount() - tickAtStart_;
+    return static_cast<double>(timeBase_) + static_cast<double>(elapsed) / 1000.0;
+}
+
+bool RawDataWriter::append(const std::string& line) {
+    return platform::services().files->append(rawPath_, line);
+}
+
+bool RawDataWriter::writeRow(const std::string& line) {
+    if (hooks_.beforeRow && !hooks_.beforeRow()) {
+        return false;
+    }
+    const bool written = append(line);
+    if (hooks_.pauseAfterRow && hooks_.pauseAfterRow()) {
+        platform::services().clock->sleepMs(kRowPauseMs);
+    }
+    return written;
+}
+
+bool RawDataWriter::writeFullRow(int status, double systemTemperature, double field,
+                                 double position, double bridge2, double bridge3,
+                                 double userTemperature) {
+    return writeRow(rawfile::fullRow(timeStamp(), status, systemTemperature, field, position,
+                                     bridge2, bridge3, userTemperature));
+}
+
+bool RawDataWriter::writeShortRow(double bridge2, double bridge3, double userTemperature) {
+    return writeRow(rawfile::shortRow(timeStamp(), bridge2, bridge3, userTemperature));
+}
+
+bool RawDataWriter::writeFieldRow(double field, double bridge2, double bridge3,
+                                  double userTemperature) {
+    return writeRow(rawfile::fieldRow(timeStamp(), field, bridge2, bridge3, userTemperature));
+}
+
+bool RawDataWriter::writeTag(std::string_view text) {
+    return append(rawfile::tagLine(timeStamp(), text));
+}
+
+bool RawDataWriter::writeIdentification(const CalibrationIdentity& identity) {
+    // Every line is tried even when one fails, so the file holds as much as can be written.
+    bool written = writeTag("TqCHIP " + identity.chipId);
+    written = writeTag("TqFILE " + rawPath_) && written;
+    written = writeTag("TqDESC " + identity.description) && written;
+    return writeTag("TqDATE " + identity.date) && written;
+}
+
+bool RawDataWriter::writeSectionEnd() {
+    const bool done = writeTag("TqDONE");
+    return writeTag("TqSHUT") && done;
+}
+
+bool RawDataWriter::writeRawGraphFile() {
+    return platform::services().files->writeAll(rawfile::graphPathFor(rawPath_),
+                                                rawfile::graphTemplate(rawfile::GraphVariant::Raw));
+}
+
+bool truncateRawAfterCalibration(std::string_view path) {
+    platform::Files& files = *platform::services().files;
+    const auto text = files.readAll(path);
+    if (!text) {
+        return false;
+    }
+    CalLineReader reader(*text);
+    std::string line;
+    bool rampingDownSeen = false;
+    while (reader.next(line)) {
+        if (const auto tag = calfile::tagTextOf(line)) {
+            if (rampingDownSeen && *tag == "TqSHUT") {
+                return reader.position() == text->size() ||
+                       files.writeAll(path, std::string_view(*text).substr(0, reader.position()));
+            }
+            continue;
+        }
+        const auto f = calfile::rowFields(line);
+        if (calfile::isKind(f, rawfile::kFullRow) &&
+            calfile::fieldStatusOf(f[2]) == kFieldRampingDown) {
+            rampingDownSeen = true;
+        }
+    }
+    return true;
+}
+
+}  // namespace vireo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vireo {
+
+// What the run that owns the writer does around each row.
+struct RawWriterHooks {
+    // Updates the progress display and looks at the abort request; false: the run stops
+    // and the row is not written.
+    std::function<bool()> beforeRow;
+    // True when the 1.2 s pause after a row is wanted (not while the instrument streams or
+    // the host simulates).
+    std::function<bool()> pauseAfterRow;
+};
+
+// The identification of the calibration being run.
+struct CalibrationIdentity {
+    std::string chipId;
+    std::string description;
+    std::string date;
+};
+
+// Writes a run's raw data file one line at a time: every write opens the file, appends one
+// line and closes it, so the file is complete after every line and survives an abort. A
+// write that fails returns false and leaves what is on disk as it was.
+class RawDataWriter {
+  public:
+    explicit RawDataWriter(RawWriterHooks hooks = {});
+
+    // Sets the raw path from the table's. A calibration, or a background run without raw
+    // file (which writes TEMP.DAT), starts a new file with the header; a background run on
+    // an existing raw file cuts it back to its calibration first. Then the time base.
+    bool startRawFile(bool background, std::string_view tablePath);
+    const std::string& rawPath() const { return rawPath_; }
+
+    bool writeFullRow(int status, double systemTemperature, double field, double position,
+                      double bridge2, double bridge3, double userTemperature);
+    bool writeShortRow(double bridge2, double bridge3, double userTemperature);
+    bool writeFieldRow(double field, double bridge2, double bridge3, double userTemperature);
+    bool writeTag(std::string_view text);
+    bool writeIdentification(const CalibrationIdentity& identity);
+    bool writeSectionEnd();
+    bool writeRawGraphFile();
+
+    // Seconds on the run's time base: the base plus the ticks elapsed since the start.
+    double timeStamp() const;
+
+  private:
+    bool append(const std::string& line);
+    bool writeRow(const std::string& line);
+
+    RawWriterHooks hooks_;
+    std::string rawPath_;
+    uint32_t timeBase_ = 0;
+    uint32_t tickAtStart_ = 0;
+};
+
+// Cuts a raw file back to the end of its calibration: just after the first "TqSHUT" that
+// follows a full row taken while the field ramped down. Unchanged without one; false when
+// the file cannot be read or written.
+bool truncateRawAfterCalibration(std::string_view path);
+
+}  // namespace vireo
