@@ -37,9 +37,7 @@ struct Band {
     double from;
     double to;
     int steps;
-    double at(int k) const {
-        return steps == 1 ? from : from + k * (to - from) / (steps - 1);
-    }
+    double at(int k) const { return steps == 1 ? from : from + k * (to - from) / (steps - 1); }
 };
 
 std::vector<Band> rampDownBands(double tmin, double tmax) {
@@ -112,7 +110,8 @@ class RunWriter {
     };
     Reading read(double t, double ratioOffset) {
         const double r3 = ChipModel::resistance(t);
-        double ratio = ChipModel::baselineRatio(t) + ratioOffset + noise_(random_) * chip_.ratioNoise;
+        double ratio =
+            ChipModel::baselineRatio(t) + ratioOffset + noise_(random_) * chip_.ratioNoise;
         double b2 = ratio * r3;
         if (uniform_(random_) < chip_.outlierRate) {
             b2 *= 1.5;

@@ -18,7 +18,7 @@ struct ChipModel {
 
     static double baselineRatio(double temperature);
     static double torqueCoefficient(double temperature);  // Nm per unit of bridge ratio
-    static double resistance(double temperature);          // ohms
+    static double resistance(double temperature);         // ohms
 };
 
 // Where a generated run stops early, as an abort would leave its raw file.

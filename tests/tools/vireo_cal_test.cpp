@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "cal_commands.hpp"
+#include "support/raw_file_generator.hpp"
 #include "support/test_platform.hpp"
 
 namespace vireo::tools {
@@ -50,6 +51,33 @@ TEST_F(VireoCal, ReportsTablesThatDoNotLoadAndBadArguments) {
     EXPECT_EQ(run({"eval", table, "ten"}), 2);
     EXPECT_EQ(run({"frobnicate", table}), 2);
     EXPECT_EQ(run({"summary"}), 2);
+}
+
+// Rebuilding a table from its raw file, and a background section from TEMP.DAT, away from
+// the instrument.
+TEST_F(VireoCal, RebuildsTablesFromRawFiles) {
+    test::TempFolder folder;
+    const std::string table = (folder.path() / "chip.cal").string();
+    const std::string raw = (folder.path() / "chip.DAT").string();
+    EXPECT_EQ(run({"rebuild", table}), 1);  // no raw file yet
+    EXPECT_NE(errors.str().find("Not enough good data-points"), std::string::npos);
+
+    test::ChipModel chip;
+    platform::services().files->writeAll(raw, test::generateCalibrationRawFile(chip));
+    EXPECT_EQ(run({"rebuild", table}), 0) << errors.str();
+    EXPECT_EQ(out.str(), "Calibration File chip.cal has been rebuilt.\n");
+    EXPECT_EQ(run({"summary", table}), 0);
+    EXPECT_NE(out.str().find("chip: VX-7"), std::string::npos);
+
+    platform::services().files->writeAll((folder.path() / "TEMP.DAT").string(),
+                                         test::generateBackgroundRawFile(chip));
+    EXPECT_EQ(run({"background", table}), 0) << errors.str();
+    EXPECT_EQ(run({"rebuild", table, "--background"}), 0) << errors.str();
+
+    platform::services().files->writeAll(
+        raw, test::generateCalibrationRawFile(chip, test::RunEnd::DuringFieldRampUp));
+    EXPECT_EQ(run({"rebuild", table}), 1);
+    EXPECT_EQ(run({"rebuild", table, "--fast"}), 2);
 }
 
 }  // namespace
