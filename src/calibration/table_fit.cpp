@@ -311,7 +311,29 @@ int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMod
                : 0;
 }
 
-const std::string& CalibrationTableFit::fitResultMessage() {
+int CalibrationTableFit::acceptedBaselinePoints() {
+    auto lock = table_.lockWorkingLists();
+    return acceptedBaseline_;
+}
+
+int CalibrationTableFit::acceptedCoefficients() {
+    auto lock = table_.lockWorkingLists();
+    return acceptedCoefficients_;
+}
+
+double CalibrationTableFit::largestBaselineError() {
+    auto lock = table_.lockWorkingLists();
+    return largestBaselineError_;
+}
+
+double CalibrationTableFit::largestCoefficientError() {
+    auto lock = table_.lockWorkingLists();
+    return largestCoefficientError_;
+}
+
+std::string CalibrationTableFit::fitResultMessage() {
+    // The results of a fit are read whole, never while another fit writes them.
+    auto lock = table_.lockWorkingLists();
     message_.clear();
     if (acceptedBaseline_ < kMinimumPoints || acceptedCoefficients_ < kMinimumPoints) {
         message_ = platform::formatC(

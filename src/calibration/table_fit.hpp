@@ -26,12 +26,12 @@ class CalibrationTableFit {
     // cannot be read (then the results of the previous fit stay).
     int fitTable(std::string_view tablePath, bool backgroundMode);
     // The report of the last fit; empty when it was good.
-    const std::string& fitResultMessage();
+    std::string fitResultMessage();
 
-    int acceptedBaselinePoints() const { return acceptedBaseline_; }
-    int acceptedCoefficients() const { return acceptedCoefficients_; }
-    double largestBaselineError() const { return largestBaselineError_; }
-    double largestCoefficientError() const { return largestCoefficientError_; }
+    int acceptedBaselinePoints();
+    int acceptedCoefficients();
+    double largestBaselineError();
+    double largestCoefficientError();
 
   private:
     CalibrationTable& table_;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "calibration/cal_file_format.hpp"
 #include "calibration/calibration_table.hpp"
@@ -162,6 +163,26 @@ TEST_F(TableBuilderTest, BackgroundSectionsReplaceTheBaseline) {
     EXPECT_EQ(text.substr(0, firstFit), calibrated.substr(0, firstFit));
     EXPECT_EQ(calibrationTable.load(kTable), 0);
     EXPECT_NEAR(calibrationTable.baselineRatioAt(100), test::ChipModel::baselineRatio(100), 2e-8);
+}
+
+// A rebuild on the user-interface thread and the end of a sequence on its worker share
+// the table's lists; each takes its turn.
+TEST_F(TableBuilderTest, RebuildAndTheEndOfASequenceTakeTurns) {
+    const std::string raw = test::generateCalibrationRawFile(test::ChipModel{});
+    writeRaw(raw);
+    writeRaw(raw, "C:\\Cal\\other.DAT");
+    auto endOfRun = [&](const std::string& table) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(builder.buildFromRawData(table), 0);
+            EXPECT_EQ(fit.fitTable(table, false), 0);
+            EXPECT_EQ(fit.fitResultMessage(), "");
+            EXPECT_EQ(calibrationTable.load(table), 0);
+        }
+    };
+    std::thread worker(endOfRun, std::string("C:\\Cal\\other.cal"));
+    endOfRun(kTable);
+    worker.join();
+    EXPECT_EQ(platform.files.readAll("C:\\Cal\\other.cal"), platform.files.readAll(kTable));
 }
 
 TEST_F(TableBuilderTest, TruncationNeedsAFieldRampDownBeforeItsShut) {

@@ -5,11 +5,17 @@
 namespace vireo {
 
 ModuleObjects::ModuleObjects() {
-    optionState().calibrationTable = &calibrationTable;
+    OptionState& state = optionState();
+    state.calibrationTable = &calibrationTable;
+    state.tableBuilder = &tableBuilder;
+    state.tableFit = &tableFit;
 }
 
 ModuleObjects::~ModuleObjects() {
-    optionState().calibrationTable = nullptr;
+    OptionState& state = optionState();
+    state.tableFit = nullptr;
+    state.tableBuilder = nullptr;
+    state.calibrationTable = nullptr;
 }
 
 ModuleObjects& moduleObjects() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "calibration/calibration_table.hpp"
+#include "calibration/table_builder.hpp"
+#include "calibration/table_fit.hpp"
 
 namespace vireo {
 
@@ -14,6 +16,9 @@ struct ModuleObjects {
     ModuleObjects& operator=(const ModuleObjects&) = delete;
 
     CalibrationTable calibrationTable;
+    // Work on the table's lists; the builder keeps the identification texts it read.
+    CalibrationTableBuilder tableBuilder{calibrationTable};
+    CalibrationTableFit tableFit{calibrationTable};
 };
 
 ModuleObjects& moduleObjects();

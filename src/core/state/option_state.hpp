@@ -13,6 +13,8 @@
 namespace vireo {
 
 class CalibrationTable;
+class CalibrationTableBuilder;
+class CalibrationTableFit;
 class CHW_Base;
 
 // Everything the parts of the module share, for the life of the loaded module. The single
@@ -21,6 +23,8 @@ struct OptionState {
     // Single objects, in the order the module creates them; those of subsystems still to
     // come are null until they join.
     CalibrationTable* calibrationTable = nullptr;
+    CalibrationTableBuilder* tableBuilder = nullptr;
+    CalibrationTableFit* tableFit = nullptr;
     MainDialogPort* mainDialog = nullptr;
     CalibrationRunPort* calibrationRun = nullptr;
     automation::ModuleLock moduleLock;  // with the class factory: what keeps the module in
