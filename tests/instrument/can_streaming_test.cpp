@@ -11,8 +11,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A clock 20 times faster than real time: fast, yet a delivery every 5 ms of real time
+// arrives well inside the 100 ms a fresh read waits, even on a loaded machine.
 class CanStreamingTest : public test::CanInstrumentTest {
   protected:
+    CanStreamingTest() : test::CanInstrumentTest(20.0) {}
     void watchTimes(CHW_Base& instrument, int times) {
         for (int i = 0; i < times; ++i) {
             instrument.watch();
