@@ -1,29 +1,11 @@
 // Feeds arbitrary bytes as a calibration table file to the loader and the summary reader.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "calibration/calibration_table.hpp"
-#include "platform/services.hpp"
-
-namespace {
-
-struct FuzzPlatform {
-    FuzzPlatform()
-        : root(std::filesystem::temp_directory_path() / ("vireo-fuzz-" + std::to_string(getpid()))),
-          files((std::filesystem::create_directories(root), root)),
-          scope({nullptr, nullptr, &files}) {}
-    std::filesystem::path root;
-    vireo::platform::RootedFiles files;
-    vireo::platform::ScopedServices scope;
-};
-
-}  // namespace
-
+#include "fuzz_platform.hpp"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzPlatform platform;
+    static FuzzPlatform platform("table");
     static vireo::CalibrationTable table;
     platform.files.writeAll("fuzz.cal", std::string(reinterpret_cast<const char*>(data), size));
     table.load("fuzz.cal");

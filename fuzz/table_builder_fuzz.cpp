@@ -1,34 +1,15 @@
 // Feeds arbitrary bytes as a raw calibration data file to the reduction and the fit, and
 // as a table to the fit and the cutting back of tables and raw files.
 #include <cstdint>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "calibration/calibration_table.hpp"
 #include "calibration/raw_data_writer.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
-#include "platform/services.hpp"
-
-namespace {
-
-struct FuzzPlatform {
-    FuzzPlatform()
-        : root(std::filesystem::temp_directory_path() /
-               ("vireo-fuzz-builder-" + std::to_string(getpid()))),
-          files((std::filesystem::create_directories(root), root)),
-          scope({nullptr, nullptr, &files}) {}
-    std::filesystem::path root;
-    vireo::platform::RootedFiles files;
-    vireo::platform::ScopedServices scope;
-};
-
-}  // namespace
-
+#include "fuzz_platform.hpp"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzPlatform platform;
+    static FuzzPlatform platform("builder");
     static vireo::CalibrationTable table;
     static vireo::CalibrationTableBuilder builder(table);
     static vireo::CalibrationTableFit fit(table);

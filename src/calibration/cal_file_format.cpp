@@ -4,6 +4,7 @@
 
 #include "core/helpers/csv_fields.hpp"
 #include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
 
 namespace vireo {
 
@@ -143,6 +144,29 @@ bool CalLineReader::next(std::string& line) {
     position_ += take;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.pop_back();
+    }
+    return true;
+}
+
+bool cutAfterShutFollowing(std::string_view path,
+                           const std::function<bool(const calfile::RowFields&)>& marks) {
+    platform::Files& files = *platform::services().files;
+    const auto text = files.readAll(path);
+    if (!text) {
+        return false;
+    }
+    CalLineReader reader(*text);
+    std::string line;
+    bool marked = false;
+    while (reader.next(line)) {
+        if (const auto tag = calfile::tagTextOf(line)) {
+            if (marked && *tag == "TqSHUT") {
+                return reader.position() == text->size() ||
+                       files.writeAll(path, std::string_view(*text).substr(0, reader.position()));
+            }
+        } else if (marks(calfile::rowFields(line))) {
+            marked = true;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,11 @@ int statusCode(double status);
 int fieldStatusOf(double status);
 
 }  // namespace calfile
+
+// Cuts a file just after the first "TqSHUT" tag line that follows a data row `marks`
+// accepts; unchanged without one. False when the file cannot be read or written.
+bool cutAfterShutFollowing(std::string_view path,
+                           const std::function<bool(const calfile::RowFields&)>& marks);
 
 // Splits file text into lines the way the table readers take them: at most 999
 // characters at a time (a longer line comes in pieces), line ends stripped.

@@ -97,29 +97,10 @@ bool RawDataWriter::writeRawGraphFile() {
 }
 
 bool truncateRawAfterCalibration(std::string_view path) {
-    platform::Files& files = *platform::services().files;
-    const auto text = files.readAll(path);
-    if (!text) {
-        return false;
-    }
-    CalLineReader reader(*text);
-    std::string line;
-    bool rampingDownSeen = false;
-    while (reader.next(line)) {
-        if (const auto tag = calfile::tagTextOf(line)) {
-            if (rampingDownSeen && *tag == "TqSHUT") {
-                return reader.position() == text->size() ||
-                       files.writeAll(path, std::string_view(*text).substr(0, reader.position()));
-            }
-            continue;
-        }
-        const auto f = calfile::rowFields(line);
-        if (calfile::isKind(f, rawfile::kFullRow) &&
-            calfile::fieldStatusOf(f[2]) == kFieldRampingDown) {
-            rampingDownSeen = true;
-        }
-    }
-    return true;
+    return cutAfterShutFollowing(path, [](const calfile::RowFields& f) {
+        return calfile::isKind(f, rawfile::kFullRow) &&
+               calfile::fieldStatusOf(f[2]) == kFieldRampingDown;
+    });
 }
 
 }  // namespace vireo

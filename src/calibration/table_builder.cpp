@@ -332,30 +332,14 @@ int CalibrationTableBuilder::buildFromRawData(std::string_view tablePath) {
 
 int CalibrationTableBuilder::truncateTableAfterCalibration(std::string_view tablePath) {
     auto lock = table_.lockWorkingLists();
-    platform::Files& files = *platform::services().files;
-    const auto text = files.readAll(tablePath);
-    if (!text) {
+    if (!platform::services().files->exists(tablePath)) {
         return 1;
     }
     constexpr int kFieldRampingDown = 7;
-    CalLineReader reader(*text);
-    std::string line;
-    bool rampingDownSeen = false;
-    while (reader.next(line)) {
-        if (const auto tag = calfile::tagTextOf(line)) {
-            if (rampingDownSeen && *tag == "TqSHUT") {
-                if (reader.position() < text->size()) {
-                    files.writeAll(tablePath, std::string_view(*text).substr(0, reader.position()));
-                }
-                return 0;
-            }
-            continue;
-        }
-        const auto f = calfile::rowFields(line);
-        if (isKind(f, calfile::kBaselineRow) && calfile::fieldStatusOf(f[7]) == kFieldRampingDown) {
-            rampingDownSeen = true;
-        }
-    }
+    cutAfterShutFollowing(tablePath, [](const RowFields& f) {
+        return isKind(f, calfile::kBaselineRow) &&
+               calfile::fieldStatusOf(f[7]) == kFieldRampingDown;
+    });
     return 0;
 }
 

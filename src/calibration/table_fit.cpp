@@ -227,10 +227,7 @@ int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMod
     if (!text) {
         return 1;
     }
-    acceptedBaseline_ = 0;
-    acceptedCoefficients_ = 0;
-    largestBaselineError_ = 0;
-    largestCoefficientError_ = 0;
+    report_ = {};
 
     PointList baseline;
     PointList coefficients;
@@ -281,7 +278,8 @@ int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMod
         }
         out += calfile::fittedCoefficientRow(coefficients.time[i], coefficients.temperature[i],
                                              fitted, error);
-        largestCoefficientError_ = std::max(largestCoefficientError_, std::fabs(error));
+        report_.largestCoefficientError =
+            std::max(report_.largestCoefficientError, std::fabs(error));
     }
 
     const std::vector<double> smoothed = smoothBaseline(baseline.temperature, baseline.value);
@@ -296,54 +294,41 @@ int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMod
         }
         out += calfile::smoothedBaselineRow(baseline.time[i], baseline.temperature[i], smoothed[i],
                                             error);
-        largestBaselineError_ = std::max(largestBaselineError_, std::fabs(error));
+        report_.largestBaselineError = std::max(report_.largestBaselineError, std::fabs(error));
     }
-    acceptedBaseline_ = static_cast<int>(baseline.size());
-    acceptedCoefficients_ = static_cast<int>(coefficients.size());
+    report_.baselinePoints = static_cast<int>(baseline.size());
+    report_.coefficients = static_cast<int>(coefficients.size());
     if (!files.append(tablePath, out)) {
         return 1;
     }
     // A NaN error compares false everywhere; it must not pass as small.
-    const bool errorsOk =
-        largestBaselineError_ <= kLargestError && largestCoefficientError_ <= kLargestError;
-    return acceptedBaseline_ < kMinimumPoints || acceptedCoefficients_ < kMinimumPoints || !errorsOk
+    const bool errorsOk = report_.largestBaselineError <= kLargestError &&
+                          report_.largestCoefficientError <= kLargestError;
+    return report_.baselinePoints < kMinimumPoints || report_.coefficients < kMinimumPoints ||
+                   !errorsOk
                ? 1
                : 0;
 }
 
-int CalibrationTableFit::acceptedBaselinePoints() {
+CalibrationTableFit::Report CalibrationTableFit::lastReport() {
     auto lock = table_.lockWorkingLists();
-    return acceptedBaseline_;
-}
-
-int CalibrationTableFit::acceptedCoefficients() {
-    auto lock = table_.lockWorkingLists();
-    return acceptedCoefficients_;
-}
-
-double CalibrationTableFit::largestBaselineError() {
-    auto lock = table_.lockWorkingLists();
-    return largestBaselineError_;
-}
-
-double CalibrationTableFit::largestCoefficientError() {
-    auto lock = table_.lockWorkingLists();
-    return largestCoefficientError_;
+    return report_;
 }
 
 std::string CalibrationTableFit::fitResultMessage() {
     // The results of a fit are read whole, never while another fit writes them.
     auto lock = table_.lockWorkingLists();
     message_.clear();
-    if (acceptedBaseline_ < kMinimumPoints || acceptedCoefficients_ < kMinimumPoints) {
+    if (report_.baselinePoints < kMinimumPoints || report_.coefficients < kMinimumPoints) {
         message_ = platform::formatC(
                        "Not enough good data-points after curve fitting! Baseline Bridge Ratios = "
                        "%i. Torque Coefficients = %i. ",
-                       acceptedBaseline_, acceptedCoefficients_) +
+                       report_.baselinePoints, report_.coefficients) +
                    "Calibration Table cannot be used. Check source data file (.DAT) and "
                    "CalError.log.";
     }
-    if (!(largestBaselineError_ <= kLargestError && largestCoefficientError_ <= kLargestError)) {
+    if (!(report_.largestBaselineError <= kLargestError &&
+          report_.largestCoefficientError <= kLargestError)) {
         message_ =
             "Warning: Calibration File built, but Bridge Ratio or Torque Coefficient errors "
             "exceed 2%. Check source data file (.DAT) and CalError.log.";

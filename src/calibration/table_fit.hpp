@@ -28,17 +28,18 @@ class CalibrationTableFit {
     // The report of the last fit; empty when it was good.
     std::string fitResultMessage();
 
-    int acceptedBaselinePoints();
-    int acceptedCoefficients();
-    double largestBaselineError();
-    double largestCoefficientError();
+    // What the last fit accepted and the largest errors it found.
+    struct Report {
+        int baselinePoints = 0;
+        int coefficients = 0;
+        double largestBaselineError = 0;
+        double largestCoefficientError = 0;
+    };
+    Report lastReport();
 
   private:
     CalibrationTable& table_;
-    int acceptedBaseline_ = 0;
-    int acceptedCoefficients_ = 0;
-    double largestBaselineError_ = 0;
-    double largestCoefficientError_ = 0;
+    Report report_;
     std::string message_;
 };
 

@@ -144,7 +144,7 @@ TEST_F(TableBuilderTest, BackgroundSectionsReplaceTheBaseline) {
     writeRaw(test::generateCalibrationRawFile(chip, test::RunEnd::Complete, true));
     ASSERT_EQ(builder.buildFromRawData(kTable), 0);
     ASSERT_EQ(fit.fitTable(kTable, true), 0) << fit.fitResultMessage();
-    EXPECT_EQ(fit.acceptedBaselinePoints(), 114);  // the background section only
+    EXPECT_EQ(fit.lastReport().baselinePoints, 114);  // the background section only
 
     writeRaw(test::generateCalibrationRawFile(chip));
     ASSERT_EQ(builder.buildFromRawData(kTable), 0);

@@ -83,8 +83,8 @@ TEST_F(TableFitTest, AGoodTableGetsItsResultsAndPasses) {
     writeTable(linearBaseline(9), smoothCoefficients(7));
     EXPECT_EQ(fit.fitTable(kTable, false), 0);
     EXPECT_EQ(fit.fitResultMessage(), "");
-    EXPECT_EQ(fit.acceptedBaselinePoints(), 9);
-    EXPECT_EQ(fit.acceptedCoefficients(), 7);
+    EXPECT_EQ(fit.lastReport().baselinePoints, 9);
+    EXPECT_EQ(fit.lastReport().coefficients, 7);
     EXPECT_EQ(polynomialLines(), 1 + 3 + 1);  // screening, degrees 1 to 3, final
     const auto fitted = rowsOf(calfile::kFittedCoefficientRow);
     ASSERT_EQ(fitted.size(), 7u);
@@ -106,7 +106,7 @@ TEST_F(TableFitTest, ScreeningRejectsMoreThanFivePercentOffTheFit) {
         coefficients[4].second *= c.factor;
         writeTable(linearBaseline(9), coefficients);
         fit.fitTable(kTable, false);
-        EXPECT_EQ(fit.acceptedCoefficients(), c.accepted) << c.factor;
+        EXPECT_EQ(fit.lastReport().coefficients, c.accepted) << c.factor;
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(TableFitTest, TrialDegreesFollowTheNumberOfCoefficients) {
     writeTable(linearBaseline(9), smoothCoefficients(4));
     fit.fitTable(kTable, false);
     EXPECT_EQ(polynomialLines(), 1 + 2 + 1);
-    EXPECT_EQ(fit.acceptedCoefficients(), 4);
+    EXPECT_EQ(fit.lastReport().coefficients, 4);
     EXPECT_NE(fit.fitResultMessage().find("Torque Coefficients = 4."), std::string::npos);
 }
 
@@ -132,7 +132,7 @@ TEST_F(TableFitTest, OneLargeCoefficientErrorFailsTheTable) {
     coefficients[6].second *= 0.97;
     writeTable(linearBaseline(9), coefficients);
     EXPECT_EQ(fit.fitTable(kTable, false), 1);
-    EXPECT_GT(fit.largestCoefficientError(), 2.0);
+    EXPECT_GT(fit.lastReport().largestCoefficientError, 2.0);
     EXPECT_EQ(fit.fitResultMessage(),
               "Warning: Calibration File built, but Bridge Ratio or Torque Coefficient errors "
               "exceed 2%. Check source data file (.DAT) and CalError.log.");
@@ -146,7 +146,7 @@ TEST_F(TableFitTest, TooFewBaselinePointsAreReported) {
               "Torque Coefficients = 7. Calibration Table cannot be used. Check source data file "
               "(.DAT) and CalError.log.");
     EXPECT_EQ(fit.fitTable("C:\\Cal\\missing.cal", false), 1);
-    EXPECT_EQ(fit.acceptedBaselinePoints(), 4);  // the previous fit's report stays
+    EXPECT_EQ(fit.lastReport().baselinePoints, 4);  // the previous fit's report stays
 }
 
 TEST_F(TableFitTest, OnlyZeroFieldStableRowsOfTheRightSectionAreBaselinePoints) {
@@ -160,12 +160,12 @@ TEST_F(TableFitTest, OnlyZeroFieldStableRowsOfTheRightSectionAreBaselinePoints) 
     text += calfile::baselineRow({2, 500, 0.0017, 1, 700, kStable, 500, 0, 0});
     platform.files.writeAll(kTable, text);
     fit.fitTable(kTable, false);
-    EXPECT_EQ(fit.acceptedBaselinePoints(), 8);
+    EXPECT_EQ(fit.lastReport().baselinePoints, 8);
     platform.files.writeAll(kTable,
                             text + calfile::tagLine("TqBASE") +
                                 calfile::baselineRow({3, 20, 0.0017, 1, 700, kStable, 20, 0, 0}));
     fit.fitTable(kTable, true);
-    EXPECT_EQ(fit.acceptedBaselinePoints(), 1);
+    EXPECT_EQ(fit.lastReport().baselinePoints, 1);
 }
 
 TEST(BaselineSmoothing, FewerThanSevenPointsStayAndAStraightLineIsKept) {
