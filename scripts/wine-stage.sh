@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64)
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb x11-utils imagemagick)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if ((${#missing[@]})); then
@@ -17,21 +17,41 @@ fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
-    velmont-host CanLink SorrelComm
+    vireo_form_check velmont-host CanLink SorrelComm
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-cleanup() { timeout 30 "$wineserver" -k >/dev/null 2>&1 || true; }
+xvfb_pid=""
+cleanup() {
+    timeout 30 "$wineserver" -k >/dev/null 2>&1 || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
 trap cleanup EXIT
+
+# A virtual display of our own for the dialogs, set before the wine server first starts.
+for n in $(seq 91 99); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do xdpyinfo -display ":$n" >/dev/null 2>&1 && break; sleep 0.1; done
+    if xdpyinfo -display ":$n" >/dev/null 2>&1; then export DISPLAY=":$n"; break; fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
 
 rm -rf "$WINEPREFIX"
 timeout 180 "$wine" wineboot --init >/dev/null 2>&1
 timeout 60 "$wineserver" -w
-# No display here: windows (and the COM apartments' hidden ones) work without pixels.
-timeout 60 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+if [ -n "${DISPLAY:-}" ]; then
+    # No window manager: wine draws the title bars itself.
+    timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+else
+    # No display at all: windows (and the COM apartments' hidden ones) work without pixels.
+    timeout 60 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+fi
 timeout 60 "$wineserver" -w
 
 passed=0
@@ -77,6 +97,24 @@ run_program() {
 run_program vireo_platform_check.exe
 run_program vireo_com_client.exe
 run_program vireo_com_threads.exe
+run_program vireo_form_check.exe
+
+# A rendered form on the virtual display, kept up for a screenshot.
+screenshots="$PWD/build/windows/screenshots"
+if [ -n "${DISPLAY:-}" ]; then
+    mkdir -p "$screenshots"
+    rm -f "$screenshots/form-check.png"
+    coproc FORM { cd "$bin" && exec timeout 120 "$wine" vireo_form_check.exe --hold 2>/dev/null; }
+    form_pid=$FORM_PID
+    form_in=${FORM[1]}
+    form_out=${FORM[0]}
+    while IFS= read -r -t 60 line <&"$form_out"; do [[ "$line" == "form shown"* ]] && break; done
+    import -display "$DISPLAY" -window root "$screenshots/form-check.png" 2>/dev/null || true
+    printf 'go\n' >&"$form_in" 2>/dev/null || true
+    while IFS= read -r -t 60 line <&"$form_out" 2>/dev/null; do :; done || true
+    wait "$form_pid" 2>/dev/null || true
+    check test -s "$screenshots/form-check.png"
+fi
 
 # --- the install scenarios through the Windows replacement host ---------------------------
 # The host runs as a coprocess; requests go to its input and its lines are read back.

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vireo::ui {
+
+// The kinds of control a form holds, as a resource script names them.
+enum class ControlKind {
+    Label,
+    Edit,
+    Button,
+    CheckBox,
+    RadioButton,
+    ComboBox,
+    ListBox,
+    TabControl,
+    ProgressBar,
+    GroupBox
+};
+
+// One control of a form: position and size in dialog units; `style` adds kind-specific
+// style bits of the platform (0: the kind's default look).
+struct ControlDefinition {
+    int32_t id = 0;
+    ControlKind kind = ControlKind::Label;
+    std::string text;
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+    uint32_t style = 0;
+};
+
+// A form as data: number, title, size in dialog units and its controls.
+struct FormDefinition {
+    int32_t number = 0;
+    std::string title;
+    int16_t width = 0;
+    int16_t height = 0;
+    std::vector<ControlDefinition> controls;
+};
+
+// What a control shows now.
+struct ControlState {
+    std::string text;
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    std::vector<std::string> items;
+    int32_t selection = -1;
+    int32_t progress = 0;
+};
+
+enum class ControlEventKind { Clicked, TextChanged, SelectionChanged, CloseRequested };
+
+// What the user did; CloseRequested names control 0, the form itself.
+struct ControlEvent {
+    int32_t controlId = 0;
+    ControlEventKind kind = ControlEventKind::Clicked;
+};
+
+// A live form: the state of each control, changed by the dialog logic (from any thread)
+// and by the user (through a renderer, or a test acting as the user). The dialog logic
+// hears the user's acts through its handler; a renderer hears every change through its
+// observer and redraws.
+class FormInstance {
+  public:
+    static constexpr int32_t kForm = 0;  // observer id of changes to the form itself
+
+    using Handler = std::function<void(const ControlEvent&)>;
+    using Observer = std::function<void(int32_t controlId)>;
+
+    explicit FormInstance(FormDefinition definition);
+
+    const FormDefinition& definition() const { return definition_; }
+    void setHandler(Handler handler);
+    void setObserver(Observer observer);
+
+    bool shown() const;
+    void setShown(bool shown);
+    ControlState state(int32_t id) const;
+    std::string text(int32_t id) const;
+    bool checked(int32_t id) const;
+    int32_t selection(int32_t id) const;
+    void setText(int32_t id, std::string text);
+    void setEnabled(int32_t id, bool enabled);
+    void setVisible(int32_t id, bool visible);
+    void setChecked(int32_t id, bool checked);
+    // Checks a radio button and clears the others of its group: the radio buttons next to
+    // it in the form's order.
+    void checkRadioButton(int32_t id);
+    void setItems(int32_t id, std::vector<std::string> items);
+    void setSelection(int32_t id, int32_t selection);
+    void setProgress(int32_t id, int32_t progress);
+
+    // The user's acts. A click on a check box toggles it, on a radio button checks it and
+    // clears the other radio buttons of its group; disabled or hidden controls take no act.
+    void click(int32_t id);
+    void type(int32_t id, std::string text);
+    void select(int32_t id, int32_t selection);
+    void requestClose();
+
+  private:
+    template <typename Change>
+    void change(int32_t id, Change&& apply);
+    void notify(int32_t id);
+    void deliver(const ControlEvent& event);
+    bool actionable(int32_t id) const;
+    const ControlDefinition* find(int32_t id) const;
+
+    const FormDefinition definition_;
+    mutable std::mutex mutex_;
+    std::map<int32_t, ControlState> states_;
+    bool shown_ = false;
+    Handler handler_;
+    Observer observer_;
+};
+
+// A form on the screen, closed when destroyed.
+class FormView {
+  public:
+    virtual ~FormView();
+};
+
+// Draws form instances for people and feeds their clicks and typing back into them.
+class FormRenderer {
+  public:
+    virtual ~FormRenderer();
+    // Opens the form's window (hidden until the instance is shown) with `parentWindow`
+    // as its owner (0: none). Runs on the user-interface thread.
+    virtual std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) = 0;
+};
+
+// For tests and hosts without pixels: forms live only in their model.
+class NullFormRenderer final : public FormRenderer {
+  public:
+    std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override;
+};
+
+}  // namespace vireo::ui

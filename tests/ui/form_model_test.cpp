@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "ui/form_model.hpp"
+
+namespace vireo::ui {
+namespace {
+
+FormDefinition sampleForm() {
+    FormDefinition form{900, "Sample", 200, 120, {}};
+    form.controls = {
+        {101, ControlKind::Label, "Temperature:", 5, 5, 60, 10},
+        {102, ControlKind::Edit, "300.0", 70, 5, 60, 12},
+        {103, ControlKind::Button, "Apply", 140, 5, 50, 14},
+        {104, ControlKind::CheckBox, "Streaming", 5, 25, 80, 10},
+        {105, ControlKind::RadioButton, "Vent", 5, 40, 50, 10},
+        {106, ControlKind::RadioButton, "Purge/Seal", 5, 52, 50, 10},
+        {107, ControlKind::RadioButton, "Seal", 5, 64, 50, 10},
+        {108, ControlKind::ComboBox, "", 70, 40, 80, 12},
+        {109, ControlKind::ProgressBar, "", 5, 90, 190, 8},
+    };
+    return form;
+}
+
+class FormInstanceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form.setHandler([this](const ControlEvent& e) { events.push_back(e); });
+        form.setObserver([this](int32_t id) { redraws.push_back(id); });
+    }
+    FormInstance form{sampleForm()};
+    std::vector<ControlEvent> events;
+    std::vector<int32_t> redraws;
+};
+
+TEST_F(FormInstanceTest, StartsWithTheDefinitionsTextsAndHidden) {
+    EXPECT_FALSE(form.shown());
+    EXPECT_EQ(form.text(101), "Temperature:");
+    EXPECT_TRUE(form.state(103).enabled);
+    EXPECT_EQ(form.selection(108), -1);
+    EXPECT_EQ(form.text(999), "");  // no such control
+    form.setText(999, "x");
+    EXPECT_TRUE(redraws.empty());
+}
+
+TEST_F(FormInstanceTest, TheUsersActsReachTheHandlerAndTheRenderer) {
+    form.click(103);
+    form.click(104);
+    form.click(104);
+    form.type(102, "4.2");
+    form.type(102, "4.2");  // nothing new
+    form.setItems(108, {"Fine", "Coarse"});
+    form.select(108, 1);
+    form.requestClose();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].controlId, 103);
+    EXPECT_EQ(events[3].kind, ControlEventKind::TextChanged);
+    EXPECT_EQ(events[4].kind, ControlEventKind::SelectionChanged);
+    EXPECT_EQ(events[5].controlId, FormInstance::kForm);
+    EXPECT_FALSE(form.checked(104));
+    EXPECT_EQ(form.text(102), "4.2");
+    EXPECT_EQ(form.selection(108), 1);
+    EXPECT_EQ(std::count(redraws.begin(), redraws.end(), 104), 2);
+}
+
+TEST_F(FormInstanceTest, RadioButtonsOfAGroupExcludeEachOther) {
+    form.click(105);
+    form.click(107);
+    EXPECT_FALSE(form.checked(105));
+    EXPECT_FALSE(form.checked(106));
+    EXPECT_TRUE(form.checked(107));
+    form.checkRadioButton(106);  // as the logic does it
+    EXPECT_FALSE(form.checked(107));
+    EXPECT_TRUE(form.checked(106));
+    EXPECT_EQ(events.size(), 2u);  // only the user's clicks are events
+}
+
+TEST_F(FormInstanceTest, DisabledOrHiddenControlsTakeNoAct) {
+    form.setEnabled(103, false);
+    form.click(103);
+    form.setVisible(102, false);
+    form.type(102, "1");
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(form.text(102), "300.0");
+}
+
+TEST_F(FormInstanceTest, ASelectionOutsideTheItemsIsNone) {
+    form.setItems(108, {"a"});
+    form.setSelection(108, 3);
+    EXPECT_EQ(form.selection(108), -1);
+    form.setSelection(108, 0);
+    form.setItems(108, {});
+    EXPECT_EQ(form.selection(108), -1);
+}
+
+// Workers write progress and texts while the user-interface thread reads and acts.
+TEST(FormInstanceThreads, WritesFromWorkersAreSafe) {
+    FormInstance form(sampleForm());
+    std::atomic<int> seen{0};
+    form.setObserver([&](int32_t) { ++seen; });
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i) {
+            form.setProgress(109, i);
+            form.setText(101, std::to_string(i));
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        form.click(104);
+        (void)form.state(109);
+    }
+    worker.join();
+    EXPECT_EQ(form.state(109).progress, 1999);
+    EXPECT_EQ(seen, 6000);
+}
+
+}  // namespace
+}  // namespace vireo::ui
