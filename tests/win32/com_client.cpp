@@ -1,6 +1,8 @@
 // Drives Vireo.dll through the platform's COM runtime the way a host does: by ProgID and
 // by operation name through IDispatch. Prints its own "N passed, N failed" line.
 #include <windows.h>
+
+#include "check_report.hpp"
 // The automation declarations need the ones above first.
 #include <oleauto.h>
 
@@ -9,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const char* what) {
-    (ok ? passed : failed)++;
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-}
 
 DISPID idOf(IDispatch* object, const wchar_t* name, HRESULT* status = nullptr) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
@@ -63,8 +57,7 @@ int main() {
                                              reinterpret_cast<void**>(&option));
     check(SUCCEEDED(created) && option != nullptr, "Vireo.VROObject is created");
     if (option == nullptr) {
-        std::printf("%d passed, %d failed\n", passed, failed + 1);
-        return 1;
+        return report().finish();
     }
 
     const wchar_t* names[] = {L"SubmitDatafile",     L"CommandMessage",  L"Install",
@@ -102,6 +95,5 @@ int main() {
     option->Release();
     CoFreeUnusedLibraries();
     CoUninitialize();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return report().finish();
 }

@@ -2,6 +2,8 @@
 // the global interface table, while that thread keeps its messages flowing. Prints its own
 // "N passed, N failed" line.
 #include <windows.h>
+
+#include "check_report.hpp"
 // COM start-up needs the declarations above first.
 #include <objbase.h>
 
@@ -18,14 +20,6 @@ namespace {
 
 using namespace vireo;
 using automation::Variant;
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const char* what) {
-    (ok ? passed : failed)++;
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-}
 
 // A host-like object that remembers on which thread it was called.
 class Recorder final : public automation::RefCounted<automation::Dispatch> {
@@ -84,6 +78,5 @@ int main() {
     client.reset();
     com->Release();
     CoUninitialize();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return report().finish();
 }

@@ -6,6 +6,8 @@
 // Common controls need the declarations above first.
 #include <commctrl.h>
 
+#include "check_report.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -22,14 +24,6 @@ namespace {
 
 using namespace vireo;
 using namespace vireo::ui;
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const char* what) {
-    (ok ? passed : failed)++;
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-}
 
 std::string itemText(HWND dialog, int id) {
     char text[256] = {};
@@ -134,6 +128,5 @@ int main(int argc, char** argv) {
     check(!IsWindowVisible(dialog), "hiding the instance hides the dialog");
     view.reset();
     check(FindWindowA("#32770", "Vireo Form Check") == nullptr, "closing the view destroys it");
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return report().finish();
 }

@@ -1,6 +1,8 @@
 // The win32 backends under the platform itself. Prints its own "N passed, N failed" line.
 #include <windows.h>
 
+#include "check_report.hpp"
+
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -14,14 +16,6 @@
 namespace {
 
 using namespace vireo::platform;
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const char* what) {
-    (ok ? passed : failed)++;
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-}
 
 void messageLoop() {
     RealClock clock;
@@ -107,6 +101,5 @@ int main() {
     messageLoop();
     registry();
     numbers();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return report().finish();
 }
