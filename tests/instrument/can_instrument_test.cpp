@@ -260,6 +260,37 @@ TEST_F(CanRecordTest, SecondKindTakesPlatformValuesFromTheHost) {
     EXPECT_EQ(simHost->callsOf("GetDiagTemp")[0].arguments[0], Variant(int32_t{0}));
 }
 
+TEST_F(CanInstrumentTest, FirstKindReachesThePlatformThroughControllerCommands) {
+    simHost->platform().change([](sim::PlatformModel::State& s) {
+        s.temperature = s.temperatureSetpoint = 4.5;
+        s.field = s.fieldSetpoint = 1000.0;
+        s.rotatorPosition = 30.0;
+        s.rotatorStatus = 2;
+        s.chamberStatus = 3;
+    });
+    auto can1 = start<CHW_CAN1>();
+    simHost->clearCalls();
+    EXPECT_EQ(can1->chamberStatus(), 3);
+    can1->setChamber(kChamberPurgeSeal);
+    EXPECT_EQ(can1->position(), 30.0);
+    EXPECT_EQ(can1->positionStatus(), 2);
+    EXPECT_EQ(can1->temperatureStatus(), 1);
+    EXPECT_EQ(can1->temperature(), 4.5);
+    EXPECT_EQ(can1->field(), 1000.0);
+    EXPECT_EQ(can1->fieldStatus(), 1);
+    can1->setTemperature(10, 2);
+    can1->setField(5000, 50);
+    std::vector<std::string> sent;
+    for (const auto& call : simHost->callsOf("SendSorrelCommand")) {
+        sent.push_back(call.arguments[0].toNarrowText().value_or("?"));
+    }
+    EXPECT_EQ(sent, (Lines{"CHAMBER?", "CHAMBER 1", "MOVE?", "GETDAT? 1, 0, 0", "GETDAT? 1, 0, 0",
+                           "GETDAT? 2, 0, 0", "GETDAT? 4, 0, 0", "GETDAT? 1, 0, 0",
+                           "TEMP 10.000000,2.000000", "FIELD 5000.000000,50.000000"}));
+    EXPECT_EQ(can1->pressure(), 0.0);  // not a platform value of this kind
+    EXPECT_EQ(can1->blockTemperature(), 0.0);
+}
+
 TEST_F(CanInstrumentTest, SecondKindAsksTheHostForThePlatform) {
     simHost->platform().change([](sim::PlatformModel::State& s) {
         s.temperatureMode = 2;
