@@ -226,6 +226,15 @@ Status BridgeModule::writeSdo(BoardHandle handle, Node node, int32_t channel, ui
     return 0;
 }
 
+float BridgeModule::coilLocked() const {
+    float coil = 0.0f;
+    if (auto it = dictionary_.find({0x6020, 1});
+        it != dictionary_.end() && it->second.size() >= 4) {
+        std::memcpy(&coil, it->second.data(), sizeof coil);
+    }
+    return coil;
+}
+
 float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     if (faults_.nonFinite && isReadingEntry(index, subIndex)) {
         return std::numeric_limits<float>::quiet_NaN();
@@ -464,12 +473,7 @@ bool BridgeModule::query(const std::string& key, double& value) const {
     } else if (key == "userTemperature") {
         value = userTemperature_;
     } else if (key == "coil") {
-        float coil = 0.0f;
-        if (auto it = dictionary_.find({0x6020, 1});
-            it != dictionary_.end() && it->second.size() >= 4) {
-            std::memcpy(&coil, it->second.data(), sizeof coil);
-        }
-        value = coil;
+        value = coilLocked();
     } else if (numbered && stem == "delivered") {
         value = static_cast<double>(delivered_[n]);
     } else if (numbered && stem == "channel") {

@@ -78,6 +78,7 @@ class BridgeModule {
     bool boardOk(canlink::BoardHandle handle) const;
     bool nodeOk(canlink::Node node) const;
     bool sdoFails(uint16_t index, canlink::Status status) const;
+    float coilLocked() const;  // the calibration coil current written last
     float readingOf(uint16_t index, uint8_t subIndex);
     uint8_t transmissionOf(uint8_t pdo) const;
     std::string describeWrite(uint16_t index, uint8_t subIndex, uint32_t size,

@@ -2,10 +2,12 @@
 
 #include <sstream>
 
+#include "instrument/can_link.hpp"
+
 namespace vireo::sim {
 
 bool SimCanControl::open(platform::Library& library) {
-    auto loaded = library.load("CanLink.dll");
+    auto loaded = library.load(kCanLinkLibraryName);
     if (!loaded) {
         return false;
     }

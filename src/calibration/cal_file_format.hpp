@@ -68,6 +68,8 @@ std::optional<std::string> tagTextOf(std::string_view line);
 int statusCode(double status);
 // Field status (bits 4 to 7) of a composite status code; -1 when it is no status code.
 int fieldStatusOf(double status);
+// The field status of readings taken while the field ramps down.
+inline constexpr int kFieldRampingDown = 7;
 
 }  // namespace calfile
 

@@ -10,7 +10,6 @@ namespace vireo {
 namespace {
 
 constexpr int64_t kRowPauseMs = 1200;
-constexpr int kFieldRampingDown = 7;
 
 }  // namespace
 
@@ -99,7 +98,7 @@ bool RawDataWriter::writeRawGraphFile() {
 bool truncateRawAfterCalibration(std::string_view path) {
     return cutAfterShutFollowing(path, [](const calfile::RowFields& f) {
         return calfile::isKind(f, rawfile::kFullRow) &&
-               calfile::fieldStatusOf(f[2]) == kFieldRampingDown;
+               calfile::fieldStatusOf(f[2]) == calfile::kFieldRampingDown;
     });
 }
 

@@ -203,8 +203,6 @@ class Reduction {
         }
     }
 
-    bool plusEmpty() const { return plus_.empty(); }
-
   private:
     void takeFull(const RowFields& f) {
         context_.takeFullRow(f);
@@ -335,10 +333,9 @@ int CalibrationTableBuilder::truncateTableAfterCalibration(std::string_view tabl
     if (!platform::services().files->exists(tablePath)) {
         return 1;
     }
-    constexpr int kFieldRampingDown = 7;
     cutAfterShutFollowing(tablePath, [](const RowFields& f) {
         return isKind(f, calfile::kBaselineRow) &&
-               calfile::fieldStatusOf(f[7]) == kFieldRampingDown;
+               calfile::fieldStatusOf(f[7]) == calfile::kFieldRampingDown;
     });
     return 0;
 }

@@ -48,11 +48,9 @@ int ControllerCommands::sendCommand(std::string_view command, std::string& reply
     if (!command.empty() && command.back() == ';') {
         command.remove_suffix(1);
     }
-    reply.clear();
-    std::string answer;
     std::string error;
-    const int32_t result = host_.SendSorrelCommand(command, answer, error);
-    reply = std::move(answer);
+    // The host link empties the reply and fills it with the controller's answer, if any.
+    const int32_t result = host_.SendSorrelCommand(command, reply, error);
     return result > 1 ? 1 : 0;
 }
 

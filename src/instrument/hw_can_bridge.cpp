@@ -80,12 +80,7 @@ void CHW_CanBridge::startBridgeModule() {
                     kInstallTitle);
         return;
     }
-    streaming = false;
-    {
-        std::lock_guard lock(coilMutex_);
-        coilCurrent_ = 0.0;
-    }
-    streams_.clear();
+    // Not streaming, counts, time stamps and coil current all start at 0 with the object.
 }
 
 void CHW_CanBridge::finishInitialize() {
@@ -131,15 +126,20 @@ bool CHW_CanBridge::writeUnsigned(uint16_t index, uint8_t subIndex, uint32_t val
     return link_.writeSdo(kBridgeNode, index, subIndex, bytes, sizeof bytes) == 0;
 }
 
-double CHW_CanBridge::readReading(uint16_t index, uint8_t subIndex) {
+std::optional<float> CHW_CanBridge::readFloat(uint16_t index) {
     uint8_t data[canlink::kPdoDataSize] = {};
     uint32_t length = 0;
-    if (link_.readSdo(kBridgeNode, index, subIndex, data, sizeof data, length) != 0) {
-        return READ_FAILED;
+    if (link_.readSdo(kBridgeNode, index, kReadingSub, data, sizeof data, length) != 0) {
+        return std::nullopt;
     }
     float value = 0.0f;
     std::memcpy(&value, data, sizeof value);
-    return usableOrFailed(value);
+    return value;
+}
+
+double CHW_CanBridge::readReading(uint16_t index) {
+    const auto value = readFloat(index);
+    return value ? usableOrFailed(*value) : READ_FAILED;
 }
 
 void CHW_CanBridge::setBridge(int channel, double currentLimit, double powerLimit, int, int,
@@ -185,7 +185,7 @@ double CHW_CanBridge::freshOrRead(uint8_t pdo, uint16_t index) {
             return usableOrFailed(*value);
         }
     }
-    return readReading(index, kReadingSub);
+    return readReading(index);
 }
 
 double CHW_CanBridge::latestOrRead(uint8_t pdo, uint16_t index) {
@@ -193,7 +193,7 @@ double CHW_CanBridge::latestOrRead(uint8_t pdo, uint16_t index) {
     if (const auto value = streams_.latest(pdo)) {
         return usableOrFailed(*value);
     }
-    return readReading(index, kReadingSub);
+    return readReading(index);
 }
 
 double CHW_CanBridge::readImbalance() {
@@ -210,14 +210,14 @@ double CHW_CanBridge::readUserTemperature() {
 
 double CHW_CanBridge::latestImbalance() {
     if (!streaming) {
-        return readReading(channelIndex(2), kReadingSub);
+        return readReading(channelIndex(2));
     }
     return latestOrRead(kImbalancePdo, channelIndex(2));
 }
 
 double CHW_CanBridge::latestResistance() {
     if (!streaming) {
-        return readReading(channelIndex(3), kReadingSub);
+        return readReading(channelIndex(3));
     }
     return latestOrRead(kResistancePdo, channelIndex(3));
 }
@@ -233,15 +233,10 @@ void CHW_CanBridge::setCalibrationCoil(double current) {
 }
 
 double CHW_CanBridge::calibrationCoil() {
-    uint8_t data[canlink::kPdoDataSize] = {};
-    uint32_t length = 0;
-    const bool read =
-        link_.readSdo(kBridgeNode, kCoilIndex, kReadingSub, data, sizeof data, length) == 0;
+    const auto value = readFloat(kCoilIndex);
     std::lock_guard lock(coilMutex_);
-    if (read) {
-        float value = 0.0f;
-        std::memcpy(&value, data, sizeof value);
-        coilCurrent_ = value;
+    if (value) {
+        coilCurrent_ = *value;
     }
     return coilCurrent_;
 }

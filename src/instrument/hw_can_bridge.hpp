@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "instrument/can_link.hpp"
 #include "instrument/hw_base.hpp"
@@ -55,8 +56,10 @@ class CHW_CanBridge : public CHW_Base {
     bool writeByte(uint16_t index, uint8_t subIndex, uint8_t value);
     bool writeFloat(uint16_t index, uint8_t subIndex, float value);
     bool writeUnsigned(uint16_t index, uint8_t subIndex, uint32_t value);
-    // READ_FAILED when the read fails or gives no finite number.
-    double readReading(uint16_t index, uint8_t subIndex);
+    // The float at sub-index 1 of an entry; nothing when the read fails.
+    std::optional<float> readFloat(uint16_t index);
+    // A reading at sub-index 1; READ_FAILED when the read fails or gives no finite number.
+    double readReading(uint16_t index);
     void fillQmapValues(uint32_t qmapMask, std::array<double, kRecordValueCount>& values);
 
     CHostLink& host_;

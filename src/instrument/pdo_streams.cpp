@@ -61,10 +61,6 @@ std::atomic<int32_t>& PdoStreams::countOf(uint8_t pdo) const {
     return counts_[pdo] != nullptr ? *counts_[pdo] : ownCounts_[pdo];
 }
 
-int32_t PdoStreams::count(uint8_t pdo) const {
-    return pdo <= kLastPdo ? countOf(pdo).load() : 0;
-}
-
 std::optional<double> PdoStreams::fresh(uint8_t pdo) {
     if (pdo > kLastPdo) {
         return std::nullopt;
@@ -140,14 +136,6 @@ void PdoStreams::watch(std::initializer_list<uint8_t> pdos) {
 void PdoStreams::resetCounts(std::initializer_list<uint8_t> pdos) {
     Guard guard(*this);
     for (uint8_t pdo : pdos) {
-        countOf(pdo) = 0;
-    }
-}
-
-void PdoStreams::clear() {
-    Guard guard(*this);
-    streams_ = {};
-    for (uint8_t pdo = 0; pdo <= kLastPdo; ++pdo) {
         countOf(pdo) = 0;
     }
 }

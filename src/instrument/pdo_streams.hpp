@@ -32,10 +32,6 @@ class PdoStreams {
     // One tick of the staleness watch over the given streams.
     void watch(std::initializer_list<uint8_t> pdos);
     void resetCounts(std::initializer_list<uint8_t> pdos);
-    // Forgets every value and time stamp.
-    void clear();
-
-    int32_t count(uint8_t pdo) const;
 
   private:
     struct Stream {

@@ -21,7 +21,7 @@ void FormInstance::setObserver(Observer observer) {
     observer_ = std::move(observer);
 }
 
-const ControlDefinition* FormInstance::find(int32_t id) const {
+const ControlDefinition* FormInstance::control(int32_t id) const {
     for (const ControlDefinition& control : definition_.controls) {
         if (control.id == id) {
             return &control;
@@ -133,7 +133,7 @@ void FormInstance::setProgress(int32_t id, int32_t progress) {
 }
 
 void FormInstance::checkRadioButton(int32_t id) {
-    const ControlDefinition* control = find(id);
+    const ControlDefinition* control = FormInstance::control(id);
     if (control == nullptr || control->kind != ControlKind::RadioButton) {
         return;
     }
@@ -156,7 +156,7 @@ bool FormInstance::actionable(int32_t id) const {
 }
 
 void FormInstance::click(int32_t id) {
-    const ControlDefinition* control = find(id);
+    const ControlDefinition* control = FormInstance::control(id);
     if (control == nullptr || !actionable(id)) {
         return;
     }

@@ -79,6 +79,8 @@ class FormInstance {
     explicit FormInstance(FormDefinition definition);
 
     const FormDefinition& definition() const { return definition_; }
+    // The definition of a control of this form; null for another id.
+    const ControlDefinition* control(int32_t id) const;
     void setHandler(Handler handler);
     void setObserver(Observer observer);
 
@@ -112,7 +114,6 @@ class FormInstance {
     void notify(int32_t id);
     void deliver(const ControlEvent& event);
     bool actionable(int32_t id) const;
-    const ControlDefinition* find(int32_t id) const;
 
     const FormDefinition definition_;
     mutable std::mutex mutex_;

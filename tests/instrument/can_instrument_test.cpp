@@ -280,13 +280,10 @@ TEST_F(CanInstrumentTest, FirstKindReachesThePlatformThroughControllerCommands) 
     EXPECT_EQ(can1->fieldStatus(), 1);
     can1->setTemperature(10, 2);
     can1->setField(5000, 50);
-    std::vector<std::string> sent;
-    for (const auto& call : simHost->callsOf("SendSorrelCommand")) {
-        sent.push_back(call.arguments[0].toNarrowText().value_or("?"));
-    }
-    EXPECT_EQ(sent, (Lines{"CHAMBER?", "CHAMBER 1", "MOVE?", "GETDAT? 1, 0, 0", "GETDAT? 1, 0, 0",
-                           "GETDAT? 2, 0, 0", "GETDAT? 4, 0, 0", "GETDAT? 1, 0, 0",
-                           "TEMP 10.000000,2.000000", "FIELD 5000.000000,50.000000"}));
+    EXPECT_EQ(sentCommands(),
+              (Lines{"CHAMBER?", "CHAMBER 1", "MOVE?", "GETDAT? 1, 0, 0", "GETDAT? 1, 0, 0",
+                     "GETDAT? 2, 0, 0", "GETDAT? 4, 0, 0", "GETDAT? 1, 0, 0",
+                     "TEMP 10.000000,2.000000", "FIELD 5000.000000,50.000000"}));
     EXPECT_EQ(can1->pressure(), 0.0);  // not a platform value of this kind
     EXPECT_EQ(can1->blockTemperature(), 0.0);
 }

@@ -18,14 +18,6 @@ class ControllerCommandsTest : public test::InstrumentTest {
         test::InstrumentTest::SetUp();
         useHost(HostKind::Sorrel);
     }
-    // The command texts the host was asked to send, in order.
-    std::vector<std::string> sentCommands() const {
-        std::vector<std::string> sent;
-        for (const auto& call : hostCalls("SendSorrelCommand")) {
-            sent.push_back(call.arguments[0].toNarrowText().value_or("?"));
-        }
-        return sent;
-    }
     void answerWith(std::string reply, int32_t result = 0) {
         simHost->sim_setController([=](const std::string&) {
             return sim::ControllerReply{result, reply, ""};

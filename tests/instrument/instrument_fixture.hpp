@@ -30,6 +30,14 @@ class InstrumentTest : public ::testing::Test {
     std::vector<sim::HostCall> hostCalls(std::string_view operation) const {
         return simHost->callsOf(operation);
     }
+    // The command texts the host was asked to send to the controller, in order.
+    std::vector<std::string> sentCommands() const {
+        std::vector<std::string> sent;
+        for (const auto& call : hostCalls("SendSorrelCommand")) {
+            sent.push_back(call.arguments[0].toNarrowText().value_or("?"));
+        }
+        return sent;
+    }
 
     TestPlatform platform;
     automation::Ref<sim::SimHost> simHost = automation::makeRef<sim::SimHost>();

@@ -1,6 +1,7 @@
 #include "cal_commands.hpp"
 
 #include "calibration/calibration_table.hpp"
+#include "calibration/raw_file_format.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "measurement/torque_statistics.hpp"
@@ -36,12 +37,6 @@ bool loadTable(CalibrationTable& table, const std::string& path, std::ostream& e
     return true;
 }
 
-// The table's name without its folder, as the messages name it.
-std::string fileNameOf(const std::string& path) {
-    const size_t separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // Fits the freshly built table and loads it, as the end of a calibration does.
 int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, const std::string& path,
                bool background, std::ostream& out, std::ostream& errors) {
@@ -55,7 +50,8 @@ int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, const std::str
                   "CalError.log.\n";
         return 1;
     }
-    out << "Calibration File " << fileNameOf(path) << " has been rebuilt.\n";
+    out << "Calibration File " << path.substr(rawfile::folderOf(path).size())
+        << " has been rebuilt.\n";
     return 0;
 }
 

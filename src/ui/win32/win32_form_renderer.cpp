@@ -199,19 +199,10 @@ class Win32FormView final : public FormView {
         }
     }
 
-    const ControlDefinition* find(int32_t id) const {
-        for (const auto& control : form_.definition().controls) {
-            if (control.id == id) {
-                return &control;
-            }
-        }
-        return nullptr;
-    }
-
     // The user acted on a control: the model learns it (the change comes back as a
     // redraw, which finds nothing new to show).
     void command(int32_t id, WORD code, HWND control) {
-        const ControlDefinition* definition = find(id);
+        const ControlDefinition* definition = form_.control(id);
         if (definition == nullptr || applying_) {
             return;
         }
@@ -257,7 +248,7 @@ class Win32FormView final : public FormView {
             ShowWindow(window_, form_.shown() ? SW_SHOW : SW_HIDE);
             return;
         }
-        const ControlDefinition* definition = find(id);
+        const ControlDefinition* definition = form_.control(id);
         HWND control = GetDlgItem(window_, id);
         if (definition == nullptr || control == nullptr) {
             return;
