@@ -1,4 +1,4 @@
-#include "core/option/type_library.hpp"
+#include "option/type_library.hpp"
 
 namespace vireo {
 

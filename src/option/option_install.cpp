@@ -1,5 +1,5 @@
 #include "core/helpers/message_box.hpp"
-#include "core/option/option.hpp"
+#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 #include "instrument/instrument_factory.hpp"
 #include "platform/services.hpp"

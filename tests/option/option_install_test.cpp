@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/option/option.hpp"
+#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 #include "instrument/hw_can1.hpp"
 #include "instrument/hw_can2.hpp"

@@ -5,8 +5,8 @@
 
 #include "automation/registration.hpp"
 #include "automation/win32/com_bridge.hpp"
-#include "core/option/class_factory.hpp"
-#include "core/option/type_library.hpp"
+#include "option/class_factory.hpp"
+#include "option/type_library.hpp"
 #include "core/state/option_state.hpp"
 
 namespace {

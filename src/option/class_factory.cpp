@@ -1,7 +1,7 @@
-#include "core/option/class_factory.hpp"
+#include "option/class_factory.hpp"
 
-#include "core/option/module_objects.hpp"
-#include "core/option/option.hpp"
+#include "option/module_objects.hpp"
+#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 
 namespace vireo {

@@ -1,4 +1,4 @@
-#include "core/option/option.hpp"
+#include "option/option.hpp"
 
 namespace vireo {
 

@@ -1,4 +1,4 @@
-#include "core/option/module_objects.hpp"
+#include "option/module_objects.hpp"
 
 #include "core/state/option_state.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/option/command_list.hpp"
+#include "option/command_list.hpp"
 
 #include "core/state/option_state.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "automation/dispatch.hpp"
 #include "automation/operation_table.hpp"
-#include "core/option/command_list.hpp"
+#include "option/command_list.hpp"
 
 namespace vireo {
 

@@ -1,4 +1,4 @@
-#include "core/option/option.hpp"
+#include "option/option.hpp"
 
 #include "core/state/option_state.hpp"
 #include "platform/numeric_text.hpp"

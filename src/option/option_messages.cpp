@@ -1,6 +1,6 @@
 #include "core/helpers/message_box.hpp"
 #include "core/helpers/text.hpp"
-#include "core/option/option.hpp"
+#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 
 namespace vireo {

@@ -1,9 +1,9 @@
 // The in-process server's entry points where the automation runtime is our own.
-#include "core/option/module_entry.hpp"
+#include "option/module_entry.hpp"
 
 #include "automation/registration.hpp"
-#include "core/option/class_factory.hpp"
-#include "core/option/type_library.hpp"
+#include "option/class_factory.hpp"
+#include "option/type_library.hpp"
 #include "core/state/option_state.hpp"
 #include "platform/services.hpp"
 
