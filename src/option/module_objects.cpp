@@ -9,10 +9,12 @@ ModuleObjects::ModuleObjects() {
     state.calibrationTable = &calibrationTable;
     state.tableBuilder = &tableBuilder;
     state.tableFit = &tableFit;
+    state.mainDialog = &mainDialog;
 }
 
 ModuleObjects::~ModuleObjects() {
     OptionState& state = optionState();
+    state.mainDialog = nullptr;
     state.tableFit = nullptr;
     state.tableBuilder = nullptr;
     state.calibrationTable = nullptr;

@@ -3,6 +3,7 @@
 #include "calibration/calibration_table.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
+#include "ui/main/main_dialog.hpp"
 
 namespace vireo {
 
@@ -19,6 +20,7 @@ struct ModuleObjects {
     // Work on the table's lists; the builder keeps the identification texts it read.
     CalibrationTableBuilder tableBuilder{calibrationTable};
     CalibrationTableFit tableFit{calibrationTable};
+    ui::CDlgMain mainDialog;
 };
 
 ModuleObjects& moduleObjects();

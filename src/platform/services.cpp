@@ -33,6 +33,7 @@ ScopedServices::ScopedServices(const Services& replacement)
     fallBack(current_.processes, base.processes);
     fallBack(current_.library, base.library);
     fallBack(current_.ui, base.ui);
+    fallBack(current_.forms, base.forms);
     current.store(&current_, std::memory_order_release);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/config.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/files.hpp"
+#include "platform/forms/form_model.hpp"
 #include "platform/library.hpp"
 #include "platform/processes.hpp"
 #include "platform/ui_services.hpp"
@@ -20,6 +21,7 @@ struct Services {
     Processes* processes = nullptr;
     Library* library = nullptr;
     UiServices* ui = nullptr;
+    FormRenderer* forms = nullptr;  // the windowing system the plug-in's forms appear in
 };
 
 // The backends in force. Members left null in a replacement fall back to the defaults.

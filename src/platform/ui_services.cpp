@@ -121,7 +121,21 @@ std::optional<std::string> ScriptedUi::chooseFile(const FileChooserRequest& requ
     if (!chosen && answerer) {
         chosen = answerer(request);
     }
-    return chosen.value_or(std::nullopt);
+    if (chosen && *chosen) {
+        return withDefaultExtension(std::move(**chosen), request.defaultExtension);
+    }
+    return std::nullopt;
+}
+
+std::string withDefaultExtension(std::string path, std::string_view extension) {
+    const size_t nameStart = path.find_last_of("\\/:");
+    const std::string_view name =
+        std::string_view(path).substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+    if (!extension.empty() && !name.empty() && name.find('.') == std::string_view::npos) {
+        path += '.';
+        path += extension;
+    }
+    return path;
 }
 
 bool ScriptedUi::showHelp(std::string_view helpFile, std::string_view topic) {

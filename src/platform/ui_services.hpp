@@ -24,12 +24,16 @@ struct MessageBoxRequest {
 };
 
 struct FileChooserRequest {
-    bool save = false;        // save dialog, else open dialog
-    std::string initialPath;  // folder and file mask or file name to start from
-    std::string filter;       // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*"
-    std::string defaultExtension;
+    bool save = false;             // save dialog, else open dialog
+    std::string initialPath;       // folder and file mask or file name to start from
+    std::string filter;            // "Data Files (*.dat)|*.dat|All Files (*.*)|*.*"
+    std::string defaultExtension;  // added to a chosen name that has none
     std::string title;
+    bool mustExist = true;  // an open dialog that refuses names of files that do not exist
 };
+
+// A chosen name with the default extension added when its file name has none.
+std::string withDefaultExtension(std::string path, std::string_view extension);
 
 class UiServices {
   public:

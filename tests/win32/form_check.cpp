@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "platform/win32/message_loop.hpp"
-#include "ui/win32/win32_form_renderer.hpp"
+#include "platform/win32/win32_form_renderer.hpp"
 
 namespace {
 
 using namespace vireo;
-using namespace vireo::ui;
+using namespace vireo::platform;
 
 std::string itemText(HWND dialog, int id) {
     char text[256] = {};

@@ -25,8 +25,10 @@ struct OptionState {
     CalibrationTable* calibrationTable = nullptr;
     CalibrationTableBuilder* tableBuilder = nullptr;
     CalibrationTableFit* tableFit = nullptr;
-    MainDialogPort* mainDialog = nullptr;
+    CalibrationDialogPort* calibrationDialog = nullptr;
     CalibrationRunPort* calibrationRun = nullptr;
+    MainDialogPort* mainDialog = nullptr;
+    MeasurementDialogPort* measurementDialog = nullptr;
     automation::ModuleLock moduleLock;  // with the class factory: what keeps the module in
 
     // Set by install, cleared by uninstall and by a failed install.

@@ -14,7 +14,8 @@ struct DefaultBackends {
     SystemProcesses processes;
     SystemLibrary library;
     ScriptedUi ui;
-    Services services{&clock, &loop, &files, &config, &processes, &library, &ui};
+    NullFormRenderer forms;
+    Services services{&clock, &loop, &files, &config, &processes, &library, &ui, &forms};
 };
 }  // namespace
 

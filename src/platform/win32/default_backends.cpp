@@ -3,6 +3,7 @@
 #include "platform/services.hpp"
 #include "platform/win32/backends.hpp"
 #include "platform/win32/message_loop.hpp"
+#include "platform/win32/win32_form_renderer.hpp"
 
 namespace vireo::platform {
 
@@ -15,7 +16,8 @@ struct DefaultBackends {
     SystemProcesses processes;
     SystemLibrary library;
     Win32Ui ui;
-    Services services{&clock, &loop, &files, &config, &processes, &library, &ui};
+    Win32FormRenderer forms;
+    Services services{&clock, &loop, &files, &config, &processes, &library, &ui, &forms};
 };
 }  // namespace
 

@@ -76,8 +76,8 @@ std::optional<std::string> Win32Ui::chooseFile(const FileChooserRequest& request
     dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
     dialog.lpstrDefExt =
         request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
-    dialog.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                   (request.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    dialog.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (request.save ? OFN_OVERWRITEPROMPT : 0) |
+                   (!request.save && request.mustExist ? OFN_FILEMUSTEXIST : 0);
     const BOOL chosen = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
     if (!chosen) {
         return std::nullopt;

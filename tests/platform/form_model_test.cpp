@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "ui/form_model.hpp"
+#include "platform/forms/form_model.hpp"
 
-namespace vireo::ui {
+namespace vireo::platform {
 namespace {
 
 FormDefinition sampleForm() {
@@ -117,4 +117,4 @@ TEST(FormInstanceThreads, WritesFromWorkersAreSafe) {
 }
 
 }  // namespace
-}  // namespace vireo::ui
+}  // namespace vireo::platform

@@ -6,9 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-namespace vireo::ui {
+namespace vireo::platform {
 
 // The kinds of control a form holds, as a resource script names them.
 enum class ControlKind {
@@ -24,8 +26,20 @@ enum class ControlKind {
     GroupBox
 };
 
-// One control of a form: position and size in dialog units; `style` adds kind-specific
-// style bits of the platform (0: the kind's default look).
+// Portable looks a control may ask for; every renderer maps them to its own.
+enum ControlStyle : uint32_t {
+    kStyleDefault = 0,
+    kMultiLine = 1u << 0,  // text wraps over several lines
+    kReadOnly = 1u << 1,   // an edit that shows but takes no typing
+    kCentred = 1u << 2,
+    kBold = 1u << 3,
+    kLiteral = 1u << 4,  // "&" is shown as it stands, never as a mnemonic marker
+};
+
+// The id of controls that nothing addresses (fixed labels, frames); they keep no live state.
+inline constexpr int32_t kUnnumbered = -1;
+
+// One control of a form: position and size in dialog units; `style` holds ControlStyle bits.
 struct ControlDefinition {
     int32_t id = 0;
     ControlKind kind = ControlKind::Label;
@@ -37,6 +51,10 @@ struct ControlDefinition {
     uint32_t style = 0;
 };
 
+// A colour as 0xRRGGBB.
+using Rgb = uint32_t;
+inline constexpr Rgb kPlatformBackground = 0xFFFFFFFFu;  // the platform's own dialog colour
+
 // A form as data: number, title, size in dialog units and its controls.
 struct FormDefinition {
     int32_t number = 0;
@@ -44,7 +62,17 @@ struct FormDefinition {
     int16_t width = 0;
     int16_t height = 0;
     std::vector<ControlDefinition> controls;
+    Rgb background = kPlatformBackground;  // of the form and of its controls
 };
+
+// Where a page is shown: the tab control `control` of the form `form`.
+struct PageHost {
+    class FormInstance* form = nullptr;
+    int32_t control = 0;
+};
+
+// Why the user's act was not taken.
+enum class ActResult { Taken, NoSuchControl, Disabled, Hidden, NotTaken };
 
 // What a control shows now.
 struct ControlState {
@@ -86,6 +114,21 @@ class FormInstance {
 
     bool shown() const;
     void setShown(bool shown);
+    // Shown, and so is every form it is a page of: what a person can see.
+    bool visible() const;
+
+    // Set while the form is built, before other threads see it.
+    void setPageOf(PageHost host);
+    PageHost pageHost() const;
+    void setOwner(const FormInstance* owner);
+    const FormInstance* owner() const;
+    // Pixels from the owner's top-left corner (a page: from its tab control's display area).
+    void setPlacement(int32_t x, int32_t y);
+    std::pair<int32_t, int32_t> placement() const;
+
+    int32_t focus() const;
+    void setFocus(int32_t id);
+
     ControlState state(int32_t id) const;
     std::string text(int32_t id) const;
     bool checked(int32_t id) const;
@@ -102,10 +145,11 @@ class FormInstance {
     void setProgress(int32_t id, int32_t progress);
 
     // The user's acts. A click on a check box toggles it, on a radio button checks it and
-    // clears the other radio buttons of its group; disabled or hidden controls take no act.
-    void click(int32_t id);
-    void type(int32_t id, std::string text);
-    void select(int32_t id, int32_t selection);
+    // clears the other radio buttons of its group; disabled or hidden controls take no act,
+    // and neither does a control of a kind that cannot take it (a label is not clicked).
+    ActResult click(int32_t id);
+    ActResult type(int32_t id, std::string text);
+    ActResult select(int32_t id, int32_t selection);
     void requestClose();
 
   private:
@@ -113,15 +157,21 @@ class FormInstance {
     void change(int32_t id, Change&& apply);
     void notify(int32_t id);
     void deliver(const ControlEvent& event);
-    bool actionable(int32_t id) const;
+    ActResult actionable(int32_t id, bool (*takes)(const ControlDefinition&)) const;
 
     const FormDefinition definition_;
     mutable std::mutex mutex_;
     std::map<int32_t, ControlState> states_;
     bool shown_ = false;
+    PageHost host_;
+    const FormInstance* owner_ = nullptr;
+    std::pair<int32_t, int32_t> placement_{0, 0};
+    int32_t focus_ = 0;
     Handler handler_;
     Observer observer_;
 };
+
+std::string_view toText(ActResult result);
 
 // A form on the screen, closed when destroyed.
 class FormView {
@@ -134,7 +184,8 @@ class FormRenderer {
   public:
     virtual ~FormRenderer();
     // Opens the form's window (hidden until the instance is shown) with `parentWindow`
-    // as its owner (0: none). Runs on the user-interface thread.
+    // as its owner (0: none) unless the instance names its owner or the page host, whose
+    // windows are already open. Runs on the user-interface thread.
     virtual std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) = 0;
 };
 
@@ -144,4 +195,4 @@ class NullFormRenderer final : public FormRenderer {
     std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override;
 };
 
-}  // namespace vireo::ui
+}  // namespace vireo::platform

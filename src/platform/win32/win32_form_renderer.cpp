@@ -1,4 +1,4 @@
-#include "ui/win32/win32_form_renderer.hpp"
+#include "platform/win32/win32_form_renderer.hpp"
 
 #include <windows.h>
 // Common controls need the declarations above first.
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-namespace vireo::ui {
+namespace vireo::platform {
 
 namespace {
 
@@ -84,11 +84,16 @@ class DialogTemplate {
         int16_t height = c.height;
         switch (c.kind) {
             case ControlKind::Label:
-                style |= SS_LEFT;
+                style |= (c.style & kCentred) != 0 ? SS_CENTER : SS_LEFT;
+                style |= (c.style & kLiteral) != 0 ? SS_NOPREFIX : 0;
                 atom = 0x0082;
                 break;
             case ControlKind::Edit:
-                style |= ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+                style |= WS_BORDER | WS_TABSTOP;
+                style |=
+                    (c.style & kMultiLine) != 0 ? ES_MULTILINE | ES_AUTOVSCROLL : ES_AUTOHSCROLL;
+                style |= (c.style & kReadOnly) != 0 ? ES_READONLY : 0;
+                style |= (c.style & kCentred) != 0 ? ES_CENTER : 0;
                 atom = 0x0081;
                 break;
             case ControlKind::Button:
@@ -124,7 +129,7 @@ class DialogTemplate {
                 className = "msctls_progress32";
                 break;
         }
-        add32(style | c.style);
+        add32(style);
         add32(0);
         addShort(c.x);
         addShort(c.y);
@@ -239,7 +244,9 @@ class Win32FormView final : public FormView {
     void applyAll() {
         apply(FormInstance::kForm);
         for (const auto& control : form_.definition().controls) {
-            apply(control.id);
+            if (control.id != kUnnumbered) {
+                apply(control.id);
+            }
         }
     }
 
@@ -299,4 +306,4 @@ std::unique_ptr<FormView> Win32FormRenderer::open(FormInstance& form, int64_t pa
         form, reinterpret_cast<HWND>(static_cast<intptr_t>(parentWindow)));
 }
 
-}  // namespace vireo::ui
+}  // namespace vireo::platform

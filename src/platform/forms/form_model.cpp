@@ -1,13 +1,15 @@
-#include "ui/form_model.hpp"
+#include "platform/forms/form_model.hpp"
 
-namespace vireo::ui {
+namespace vireo::platform {
 
 FormView::~FormView() = default;
 FormRenderer::~FormRenderer() = default;
 
 FormInstance::FormInstance(FormDefinition definition) : definition_(std::move(definition)) {
     for (const ControlDefinition& control : definition_.controls) {
-        states_[control.id].text = control.text;
+        if (control.id != kUnnumbered) {
+            states_[control.id].text = control.text;
+        }
     }
 }
 
@@ -22,6 +24,9 @@ void FormInstance::setObserver(Observer observer) {
 }
 
 const ControlDefinition* FormInstance::control(int32_t id) const {
+    if (id == kUnnumbered) {
+        return nullptr;
+    }
     for (const ControlDefinition& control : definition_.controls) {
         if (control.id == id) {
             return &control;
@@ -74,6 +79,67 @@ void FormInstance::setShown(bool shown) {
     {
         std::lock_guard lock(mutex_);
         shown_ = shown;
+    }
+    notify(kForm);
+}
+
+bool FormInstance::visible() const {
+    PageHost host;
+    {
+        std::lock_guard lock(mutex_);
+        if (!shown_) {
+            return false;
+        }
+        host = host_;
+    }
+    return host.form == nullptr || host.form->visible();
+}
+
+void FormInstance::setPageOf(PageHost host) {
+    std::lock_guard lock(mutex_);
+    host_ = host;
+}
+
+PageHost FormInstance::pageHost() const {
+    std::lock_guard lock(mutex_);
+    return host_;
+}
+
+void FormInstance::setOwner(const FormInstance* owner) {
+    std::lock_guard lock(mutex_);
+    owner_ = owner;
+}
+
+const FormInstance* FormInstance::owner() const {
+    std::lock_guard lock(mutex_);
+    return owner_;
+}
+
+void FormInstance::setPlacement(int32_t x, int32_t y) {
+    {
+        std::lock_guard lock(mutex_);
+        placement_ = {x, y};
+    }
+    notify(kForm);
+}
+
+std::pair<int32_t, int32_t> FormInstance::placement() const {
+    std::lock_guard lock(mutex_);
+    return placement_;
+}
+
+int32_t FormInstance::focus() const {
+    std::lock_guard lock(mutex_);
+    return focus_;
+}
+
+void FormInstance::setFocus(int32_t id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (states_.count(id) == 0) {
+            return;
+        }
+        focus_ = id;
     }
     notify(kForm);
 }
@@ -149,43 +215,93 @@ void FormInstance::checkRadioButton(int32_t id) {
     }
 }
 
-bool FormInstance::actionable(int32_t id) const {
-    std::lock_guard lock(mutex_);
-    auto it = states_.find(id);
-    return it != states_.end() && it->second.enabled && it->second.visible;
+namespace {
+
+bool takesClick(const ControlDefinition& c) {
+    return c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox ||
+           c.kind == ControlKind::RadioButton;
 }
 
-void FormInstance::click(int32_t id) {
-    const ControlDefinition* control = FormInstance::control(id);
-    if (control == nullptr || !actionable(id)) {
-        return;
+bool takesTyping(const ControlDefinition& c) {
+    return c.kind == ControlKind::Edit && (c.style & kReadOnly) == 0;
+}
+
+bool takesSelection(const ControlDefinition& c) {
+    return c.kind == ControlKind::ComboBox || c.kind == ControlKind::ListBox ||
+           c.kind == ControlKind::TabControl;
+}
+
+}  // namespace
+
+ActResult FormInstance::actionable(int32_t id, bool (*takes)(const ControlDefinition&)) const {
+    const ControlDefinition* definition = control(id);
+    if (definition == nullptr) {
+        return ActResult::NoSuchControl;
     }
-    if (control->kind == ControlKind::CheckBox) {
+    std::lock_guard lock(mutex_);
+    const ControlState& s = states_.at(id);
+    if (!s.visible) {
+        return ActResult::Hidden;
+    }
+    if (!s.enabled) {
+        return ActResult::Disabled;
+    }
+    return takes(*definition) ? ActResult::Taken : ActResult::NotTaken;
+}
+
+ActResult FormInstance::click(int32_t id) {
+    const ActResult result = actionable(id, takesClick);
+    if (result != ActResult::Taken) {
+        return result;
+    }
+    const ControlKind kind = control(id)->kind;
+    if (kind == ControlKind::CheckBox) {
         change(id, [](ControlState& s) { s.checked = !s.checked; });
-    } else if (control->kind == ControlKind::RadioButton) {
+    } else if (kind == ControlKind::RadioButton) {
         checkRadioButton(id);
     }
     deliver({id, ControlEventKind::Clicked});
+    return result;
 }
 
-void FormInstance::type(int32_t id, std::string text) {
-    if (!actionable(id) || FormInstance::text(id) == text) {
-        return;
+ActResult FormInstance::type(int32_t id, std::string text) {
+    const ActResult result = actionable(id, takesTyping);
+    if (result != ActResult::Taken || FormInstance::text(id) == text) {
+        return result;
     }
     change(id, [&](ControlState& s) { s.text = std::move(text); });
     deliver({id, ControlEventKind::TextChanged});
+    return result;
 }
 
-void FormInstance::select(int32_t id, int32_t selection) {
-    if (!actionable(id)) {
-        return;
+ActResult FormInstance::select(int32_t id, int32_t selection) {
+    const ActResult result = actionable(id, takesSelection);
+    if (result != ActResult::Taken) {
+        return result;
     }
     setSelection(id, selection);
     deliver({id, ControlEventKind::SelectionChanged});
+    return result;
 }
 
 void FormInstance::requestClose() {
     deliver({kForm, ControlEventKind::CloseRequested});
+}
+
+std::string_view toText(ActResult result) {
+    switch (result) {
+        case ActResult::Taken:
+            return "taken";
+        case ActResult::NoSuchControl:
+            return "no such control";
+        case ActResult::Disabled:
+            return "the control is disabled";
+        case ActResult::Hidden:
+            return "the control is hidden";
+        case ActResult::NotTaken:
+            return "the control does not take that act";
+    }
+    return "";
 }
 
 namespace {
@@ -198,4 +314,4 @@ std::unique_ptr<FormView> NullFormRenderer::open(FormInstance&, int64_t) {
     return std::make_unique<NullFormView>();
 }
 
-}  // namespace vireo::ui
+}  // namespace vireo::platform

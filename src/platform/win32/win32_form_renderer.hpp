@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/form_model.hpp"
+#include "platform/forms/form_model.hpp"
 
-namespace vireo::ui {
+namespace vireo::platform {
 
 // Renders forms as Win32 dialogs built from their definitions: one modeless dialog per
 // form, its controls made from the control kinds. Model changes from any thread reach the
@@ -12,4 +12,4 @@ class Win32FormRenderer final : public FormRenderer {
     std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override;
 };
 
-}  // namespace vireo::ui
+}  // namespace vireo::platform

@@ -1,0 +1,161 @@
+#include "ui/forms/form_catalogue.hpp"
+
+namespace vireo::ui {
+
+using platform::ControlDefinition;
+using platform::ControlKind;
+using platform::FormDefinition;
+using platform::kCentred;
+using platform::kLiteral;
+using platform::kMultiLine;
+using platform::kReadOnly;
+using platform::kUnnumbered;
+
+namespace {
+
+// Page size: fits the main dialog's tab display area.
+constexpr int16_t kPageWidth = 300;
+constexpr int16_t kPageHeight = 180;
+
+constexpr int32_t kTabRowHeight = 14;
+constexpr int32_t kTabFrame = 2;
+
+ControlDefinition control(int32_t id, ControlKind kind, const char* text, int16_t x, int16_t y,
+                          int16_t width, int16_t height, uint32_t style = 0) {
+    return {id, kind, text, x, y, width, height, style};
+}
+
+ControlDefinition label(const char* text, int16_t x, int16_t y, int16_t width,
+                        int16_t height = 8, uint32_t style = 0) {
+    return control(kUnnumbered, ControlKind::Label, text, x, y, width, height, style);
+}
+
+FormDefinition page(int32_t number, std::vector<ControlDefinition> controls) {
+    FormDefinition form{number, "", kPageWidth, kPageHeight, std::move(controls)};
+    form.background = kPageBackground;
+    return form;
+}
+
+}  // namespace
+
+FormDefinition mainDialogForm() {
+    using namespace main_form;
+    return {kNumber,
+            "Torque Magnetometer Main",
+            330,
+            242,
+            {
+                control(kTabControl, ControlKind::TabControl, "", 7, 7, 316, 208),
+                label("Status:", 7, 224, 26),
+                control(kStatus, ControlKind::Label, "", 35, 224, 168, 8, kLiteral),
+                control(kHelp, ControlKind::Button, "Help", 207, 221, 50, 14),
+                control(kMeasure, ControlKind::Button, "Measure", 263, 221, 60, 14),
+            }};
+}
+
+FormDefinition installPageForm() {
+    using namespace install_page;
+    return page(kNumber, {
+                             control(kVent, ControlKind::Button, "Vent", 16, 120, 60, 16),
+                             control(kSeal, ControlKind::Button, "Seal", 120, 120, 60, 16),
+                             control(217, ControlKind::GroupBox, "Status", 7, 7, 286, 38),
+                             label("Chamber:", 16, 24, 40),
+                             control(kStateWord, ControlKind::Label, ". . .", 60, 24, 224, 8),
+                             control(218, ControlKind::GroupBox, "Controls", 7, 52, 286, 92),
+                             control(kExplanation, ControlKind::Label, ". . .", 16, 66, 268, 40,
+                                     kMultiLine),
+                             control(kPurgeSeal, ControlKind::Button, "Purge/Seal", 224, 120, 60,
+                                     16),
+                         });
+}
+
+FormDefinition dataFilePageForm() {
+    using namespace data_file_page;
+    return page(kNumber, {
+                             control(kBrowse, ControlKind::Button, "Browse", 16, 120, 60, 16),
+                             control(kView, ControlKind::Button, "View", 224, 120, 60, 16),
+                             label("File Name:", 16, 20, 40),
+                             label("Path:", 16, 40, 40),
+                             control(kPath, ControlKind::Label, ". . .", 60, 40, 224, 60,
+                                     kMultiLine | kLiteral),
+                             control(kName, ControlKind::Label, ". . .", 60, 20, 224, 8,
+                                     kLiteral),
+                         });
+}
+
+FormDefinition samplePageForm() {
+    using namespace sample_page;
+    return page(kNumber, {
+                             label("Title:", 16, 16, 48),
+                             control(kTitle, ControlKind::Edit, "", 68, 14, 216, 12),
+                             label("Name:", 16, 36, 48),
+                             control(kName, ControlKind::Edit, "", 68, 34, 216, 12),
+                             label("Description:", 16, 56, 48),
+                             control(kDescription, ControlKind::Edit, "", 68, 54, 216, 36,
+                                     kMultiLine),
+                             label("Mass:", 16, 100, 48),
+                             control(kMass, ControlKind::Edit, "", 68, 98, 80, 12),
+                             label("mg", 152, 100, 24),
+                             label("Volume:", 16, 120, 48),
+                             control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
+                             label("mm3", 152, 120, 24),
+                         });
+}
+
+FormDefinition calTablePageForm() {
+    return page(cal_table_page::kNumber, {});
+}
+
+FormDefinition backgroundPageForm() {
+    return page(background_page::kNumber, {});
+}
+
+FormDefinition bridgePageForm() {
+    using namespace bridge_page;
+    constexpr uint32_t kHeading = kMultiLine | kCentred;
+    std::vector<ControlDefinition> controls{
+        control(kUnnumbered, ControlKind::GroupBox, "Bridge Channel Settings", 7, 7, 286, 100),
+        label("\nChannel", 14, 18, 24, 16, kHeading),
+        label("Current Limit (uA)", 42, 18, 44, 16, kHeading),
+        label("Power\nLimit (uW)", 90, 18, 40, 16, kHeading),
+        label("Voltage\nLimit (mV)", 134, 18, 40, 16, kHeading),
+        label("Calibration\nMode", 178, 18, 46, 16, kHeading),
+        label("Drive\nMode", 228, 18, 36, 16, kHeading),
+        control(kChannel2.label, ControlKind::Label, "2", 14, 40, 24, 8, kCentred),
+        control(kChannel3.label, ControlKind::Label, "3", 14, 58, 24, 8, kCentred),
+    };
+    for (const auto& [channel, y] : {std::pair{kChannel2, 38}, std::pair{kChannel3, 56}}) {
+        const auto row = static_cast<int16_t>(y);
+        controls.push_back(control(channel.currentLimit, ControlKind::Edit, "", 42, row, 44, 12));
+        controls.push_back(control(channel.powerLimit, ControlKind::Edit, "", 90, row, 40, 12));
+        controls.push_back(control(channel.voltageLimit, ControlKind::Edit, "", 134, row, 40, 12));
+        controls.push_back(
+            control(channel.calibrationMode, ControlKind::ComboBox, "", 178, row, 46, 12));
+        controls.push_back(control(channel.driveMode, ControlKind::ComboBox, "", 228, row, 36, 12));
+        controls.push_back(control(channel.on, ControlKind::CheckBox, "", 271, row + 1, 10, 10));
+    }
+    const std::vector<ControlDefinition> rest{
+        control(kSetDefault, ControlKind::Button, "Set Default", 14, 84, 60, 14),
+        control(kGetDefault, ControlKind::Button, "Get Default", 80, 84, 60, 14),
+        control(kGetHardware, ControlKind::Button, "Get Hardware", 146, 84, 60, 14),
+        control(kSetHardware, ControlKind::Button, "Set Hardware", 212, 84, 72, 14),
+        label("ON", 268, 26, 16, 8, kCentred),
+        label("User Temperature:", 16, 124, 64),
+        control(kUserTemperature, ControlKind::Edit, "", 82, 122, 50, 12, kReadOnly),
+        label("K", 136, 124, 12),
+    };
+    controls.insert(controls.end(), rest.begin(), rest.end());
+    return page(kNumber, std::move(controls));
+}
+
+std::vector<FormDefinition> allForms() {
+    return {mainDialogForm(),    installPageForm(),    dataFilePageForm(), samplePageForm(),
+            calTablePageForm(), backgroundPageForm(), bridgePageForm()};
+}
+
+DialogRect tabDisplayArea(const ControlDefinition& tabControl) {
+    return {tabControl.x + kTabFrame, tabControl.y + kTabRowHeight,
+            tabControl.width - 2 * kTabFrame, tabControl.height - kTabRowHeight - kTabFrame};
+}
+
+}  // namespace vireo::ui

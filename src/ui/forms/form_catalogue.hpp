@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/forms/form_model.hpp"
+
+namespace vireo::ui {
+
+// The plug-in's forms, as its resource script would hold them: numbers, controls in
+// order, positions and sizes in dialog units.
+
+namespace main_form {
+inline constexpr int32_t kNumber = 201;
+inline constexpr int32_t kTabControl = 201;
+inline constexpr int32_t kStatus = 203;
+inline constexpr int32_t kHelp = 204;
+inline constexpr int32_t kMeasure = 206;
+}  // namespace main_form
+
+namespace install_page {
+inline constexpr int32_t kNumber = 102;
+inline constexpr int32_t kVent = 213;
+inline constexpr int32_t kSeal = 214;
+inline constexpr int32_t kStateWord = 215;
+inline constexpr int32_t kExplanation = 216;
+inline constexpr int32_t kPurgeSeal = 219;
+}  // namespace install_page
+
+namespace data_file_page {
+inline constexpr int32_t kNumber = 202;
+inline constexpr int32_t kBrowse = 221;
+inline constexpr int32_t kView = 207;
+inline constexpr int32_t kPath = 222;
+inline constexpr int32_t kName = 223;
+}  // namespace data_file_page
+
+namespace sample_page {
+inline constexpr int32_t kNumber = 203;
+inline constexpr int32_t kTitle = 231;
+inline constexpr int32_t kName = 232;
+inline constexpr int32_t kDescription = 216;
+inline constexpr int32_t kMass = 217;
+inline constexpr int32_t kVolume = 218;
+}  // namespace sample_page
+
+namespace cal_table_page {
+inline constexpr int32_t kNumber = 204;
+}
+
+namespace background_page {
+inline constexpr int32_t kNumber = 205;
+}
+
+namespace bridge_page {
+inline constexpr int32_t kNumber = 215;
+// Per channel (2, then 3): the limit edits, the two lists and the ON box.
+struct ChannelControls {
+    int32_t label, currentLimit, powerLimit, voltageLimit, calibrationMode, driveMode, on;
+};
+inline constexpr ChannelControls kChannel2{233, 234, 236, 237, 240, 242, 257};
+inline constexpr ChannelControls kChannel3{228, 235, 238, 239, 241, 243, 258};
+inline constexpr int32_t kSetDefault = 244;
+inline constexpr int32_t kGetDefault = 230;
+inline constexpr int32_t kGetHardware = 256;
+inline constexpr int32_t kSetHardware = 255;
+inline constexpr int32_t kUserTemperature = 252;
+}  // namespace bridge_page
+
+// The pages' light grey.
+inline constexpr platform::Rgb kPageBackground = 0xF8F8F8;
+
+platform::FormDefinition mainDialogForm();
+platform::FormDefinition installPageForm();
+platform::FormDefinition dataFilePageForm();
+platform::FormDefinition samplePageForm();
+platform::FormDefinition calTablePageForm();
+platform::FormDefinition backgroundPageForm();
+platform::FormDefinition bridgePageForm();
+
+// Every form the plug-in defines.
+std::vector<platform::FormDefinition> allForms();
+
+// Where a tab control shows its pages: its rectangle less the row of tabs and the frame.
+struct DialogRect {
+    int32_t x, y, width, height;
+};
+DialogRect tabDisplayArea(const platform::ControlDefinition& tabControl);
+
+}  // namespace vireo::ui
