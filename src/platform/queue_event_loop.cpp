@@ -80,6 +80,41 @@ bool QueueEventLoop::runOne() {
     return false;
 }
 
+void QueueEventLoop::advanceThroughTimers(ScaledClock& clock, int64_t ms) {
+    const int64_t target = clock.elapsedMs() + std::max<int64_t>(ms, 0);
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        auto next = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+            if (!it->second.running && it->second.dueMs <= target &&
+                (next == timers_.end() || it->second.dueMs < next->second.dueMs)) {
+                next = it;
+            }
+        }
+        if (next == timers_.end()) {
+            break;
+        }
+        const TimerId firing = next->first;
+        Timer& timer = next->second;
+        const int64_t due = timer.dueMs;
+        timer.running = true;
+        timer.dueMs = due + timer.periodMs;  // each period counts, however late it runs
+        auto onTick = timer.onTick;
+        lock.unlock();
+        if (const int64_t now = clock.elapsedMs(); due > now) {
+            clock.advance(due - now);
+        }
+        (*onTick)();
+        lock.lock();
+        if (auto it = timers_.find(firing); it != timers_.end()) {
+            it->second.running = false;
+        }
+    }
+    if (const int64_t now = clock.elapsedMs(); now < target) {
+        clock.advance(target - now);
+    }
+}
+
 void QueueEventLoop::waitForWork(int64_t limitMs) {
     std::unique_lock lock(mutex_);
     if (!tasks_.empty() || quitRequests_ > 0) {

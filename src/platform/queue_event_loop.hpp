@@ -28,6 +28,10 @@ class QueueEventLoop final : public EventLoop {
     void processPending() override;
     bool isLoopThread() const override;
 
+    // Moves a scaled clock `ms` ahead and runs each timer every time it comes due on the
+    // way, as if that time had passed; posted tasks wait for the loop.
+    void advanceThroughTimers(ScaledClock& clock, int64_t ms);
+
   private:
     struct Timer {
         uint32_t periodMs = 0;

@@ -191,4 +191,19 @@ void ScriptedUi::clearRecords() {
     helpRequests_.clear();
 }
 
+void ScriptedUi::clearBoxes() {
+    std::lock_guard lock(mutex_);
+    boxes_.clear();
+}
+
+void ScriptedUi::clearFileRequests() {
+    std::lock_guard lock(mutex_);
+    fileRequests_.clear();
+}
+
+void ScriptedUi::clearHelpRequests() {
+    std::lock_guard lock(mutex_);
+    helpRequests_.clear();
+}
+
 }  // namespace vireo::platform

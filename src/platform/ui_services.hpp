@@ -86,6 +86,9 @@ class ScriptedUi : public UiServices {
     std::vector<FileChooserRequest> fileRequests() const;
     std::vector<RecordedHelp> helpRequests() const;
     void clearRecords();
+    void clearBoxes();
+    void clearFileRequests();
+    void clearHelpRequests();
 
   private:
     mutable std::mutex mutex_;

@@ -69,5 +69,28 @@ TEST(QueueEventLoop, RunUntilGivesUpAfterItsTimeout) {
     EXPECT_GE(clock.elapsedMs() - start, 30'000);
 }
 
+// A step of the clock runs each timer as often as it came due on the way, at its due
+// times, and leaves posted work to the loop.
+TEST(QueueEventLoop, AdvancingThroughTimersRunsEveryPeriod) {
+    ScaledClock clock(1e-3);
+    QueueEventLoop loop(clock);
+    const int64_t start = clock.elapsedMs();
+    std::vector<int64_t> slow;
+    int fast = 0;
+    loop.setTimer(2000, [&] { slow.push_back(clock.elapsedMs() - start); });
+    loop.setTimer(100, [&] { ++fast; });
+    bool posted = false;
+    loop.post([&] { posted = true; });
+    loop.advanceThroughTimers(clock, 10'000);
+    ASSERT_EQ(slow.size(), 5u);
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_GE(slow[i], static_cast<int64_t>(2000 * (i + 1)));
+        EXPECT_LT(slow[i], static_cast<int64_t>(2000 * (i + 1)) + 100);
+    }
+    EXPECT_EQ(fast, 100);
+    EXPECT_FALSE(posted);
+    EXPECT_GE(clock.elapsedMs() - start, 10'000);
+}
+
 }  // namespace
 }  // namespace vireo::platform

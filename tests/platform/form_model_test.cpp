@@ -116,5 +116,62 @@ TEST(FormInstanceThreads, WritesFromWorkersAreSafe) {
     EXPECT_EQ(seen, 6000);
 }
 
+// A page is seen only while it and the form whose tab control holds it are shown.
+TEST(FormInstancePages, APageIsVisibleWithItsHostOnly) {
+    FormInstance host(sampleForm());
+    FormInstance page(FormDefinition{901, "", 100, 50, {}});
+    page.setPageOf({&host, 108});
+    page.setShown(true);
+    EXPECT_FALSE(page.visible());
+    host.setShown(true);
+    EXPECT_TRUE(page.visible());
+    page.setShown(false);
+    EXPECT_FALSE(page.visible());
+    EXPECT_EQ(page.pageHost().form, &host);
+    EXPECT_EQ(page.pageHost().control, 108);
+}
+
+TEST(FormInstanceActs, EachActSaysWhyItWasNotTaken) {
+    FormDefinition definition = sampleForm();
+    definition.controls.push_back({kUnnumbered, ControlKind::Label, "fixed", 5, 100, 40, 8});
+    definition.controls.push_back({110, ControlKind::Edit, "shown", 5, 110, 40, 12, kReadOnly});
+    FormInstance form(definition);
+    form.setItems(108, {"a", "b"});
+    form.setEnabled(103, false);
+    form.setVisible(104, false);
+    const struct {
+        ActResult result;
+        ActResult expected;
+    } cases[] = {
+        {form.click(999), ActResult::NoSuchControl},
+        {form.click(kUnnumbered), ActResult::NoSuchControl},
+        {form.click(103), ActResult::Disabled},
+        {form.click(104), ActResult::Hidden},
+        {form.click(101), ActResult::NotTaken},  // a label
+        {form.type(103, "x"), ActResult::Disabled},
+        {form.type(105, "x"), ActResult::NotTaken},  // a radio button
+        {form.type(110, "x"), ActResult::NotTaken},  // read-only
+        {form.select(102, 0), ActResult::NotTaken},  // an edit
+        {form.select(108, 1), ActResult::Taken},
+        {form.type(102, "1.5"), ActResult::Taken},
+        {form.click(105), ActResult::Taken},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].result, cases[i].expected) << i;
+    }
+    EXPECT_EQ(form.text(110), "shown");
+    EXPECT_EQ(form.text(kUnnumbered), "");  // no live state
+}
+
+TEST(FormInstanceFocus, FocusGoesOnlyToControlsOfTheForm) {
+    FormInstance form(sampleForm());
+    int redraws = 0;
+    form.setObserver([&](int32_t id) { redraws += id == FormInstance::kForm; });
+    form.setFocus(102);
+    form.setFocus(999);
+    EXPECT_EQ(form.focus(), 102);
+    EXPECT_EQ(redraws, 1);
+}
+
 }  // namespace
 }  // namespace vireo::platform

@@ -60,7 +60,17 @@ class SimProcess {
             in_ = nullptr;
         }
     }
+    // The next line that is not a form appearing or disappearing.
     Json receive() {
+        for (;;) {
+            Json message = receiveAny();
+            const std::string event = message["event"].asString();
+            if (event != "formShown" && event != "formHidden") {
+                return message;
+            }
+        }
+    }
+    Json receiveAny() {
         std::string line;
         for (int c; (c = fgetc(out_)) != EOF && c != '\n';)
             line += static_cast<char>(c);

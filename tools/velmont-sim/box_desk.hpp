@@ -41,7 +41,7 @@ class ScriptedBoxDesk final : public BoxDesk {
     ~ScriptedBoxDesk() override;
 
     std::vector<platform::RecordedBox> boxes() const override { return ui_.boxes(); }
-    void clear() override { ui_.clearRecords(); }
+    void clear() override { ui_.clearBoxes(); }
     void queueAnswer(platform::Answer answer) override { ui_.queueAnswer(answer); }
     bool waiting() const override { return waiting_; }
     bool answerWaiting(platform::Answer answer) override;

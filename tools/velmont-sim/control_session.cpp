@@ -26,6 +26,9 @@ ControlSession::ControlSession(SessionParts parts, Emit emit)
 
 void ControlSession::inputClosed() {
     parts_.boxes.inputClosed();
+    if (parts_.choosers != nullptr) {
+        parts_.choosers->inputClosed();
+    }
 }
 
 void ControlSession::submit(std::string line) {
@@ -92,9 +95,19 @@ Json ControlSession::handle(const Json& request) {
         return library(request);
     if (op == "config")
         return config(request);
+    if (op == "forms")
+        return forms(request);
+    if (op == "form")
+        return form(request);
+    if (op == "choosers")
+        return choosers(request);
+    if (op == "choose")
+        return choose(request);
+    if (op == "help")
+        return help(request);
     if (op == "quit") {
         quit_ = true;
-        parts_.boxes.inputClosed();
+        inputClosed();
         return success(request);
     }
     return failure(request, "unknown op \"" + op + "\"");
@@ -224,7 +237,12 @@ Json ControlSession::clock(const Json& request) {
         parts_.clock.setScale(request["scale"].asNumber(1.0));
     }
     if (request.has("advanceMs")) {
-        parts_.clock.advance(request["advanceMs"].asInteger());
+        const int64_t ms = request["advanceMs"].asInteger();
+        if (parts_.timerLoop != nullptr) {
+            parts_.timerLoop->advanceThroughTimers(parts_.clock, ms);
+        } else {
+            parts_.clock.advance(ms);
+        }
     }
     return success(request, {{"elapsedMs", parts_.clock.elapsedMs()},
                              {"tickCount", static_cast<int64_t>(parts_.clock.tickCount())},
@@ -364,6 +382,149 @@ Json ControlSession::library(const Json& request) {
     if (request.has("withholdEntry"))
         parts_.library->withholdEntryPoint(request["withholdEntry"].asString());
     return success(request);
+}
+
+}  // namespace vireo::tools
+
+namespace vireo::tools {
+
+namespace {
+
+constexpr const char* kNoDesk = "not available on this host: its windows are real ones";
+
+}  // namespace
+
+Json ControlSession::forms(const Json& request) {
+    if (parts_.forms == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    Json::Array list;
+    for (const FormDesk::Entry& entry : parts_.forms->forms()) {
+        const platform::FormInstance& form = *entry.form;
+        if (request.has("number") && form.definition().number != request["number"].asInteger()) {
+            continue;
+        }
+        if (request.has("in")) {
+            const platform::FormInstance* host = form.pageHost().form;
+            if (host == nullptr || host->definition().number != request["in"].asInteger()) {
+                continue;
+            }
+        }
+        list.push_back(parts_.forms->describe(entry));
+    }
+    return success(request, {{"forms", std::move(list)}});
+}
+
+// One act of the user on a form, answered once the plug-in's handler has returned.
+Json ControlSession::form(const Json& request) {
+    if (parts_.forms == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    platform::FormInstance* form = nullptr;
+    if (request.has("instance")) {
+        form = parts_.forms->find(request["instance"].asInteger());
+        if (form == nullptr) {
+            return failure(request, "no open form instance " + request["instance"].dump());
+        }
+    } else if (request.has("number")) {
+        std::string why;
+        std::optional<int32_t> in;
+        if (request.has("in")) {
+            in = static_cast<int32_t>(request["in"].asInteger());
+        }
+        form = parts_.forms->findByNumber(static_cast<int32_t>(request["number"].asInteger()), in,
+                                          why);
+        if (form == nullptr) {
+            return failure(request, why);
+        }
+    } else {
+        return failure(request, "name the form by instance or number");
+    }
+    const auto instance = parts_.forms->instanceOf(form);
+    if (!form->visible()) {
+        return failure(request, "the form is not visible");
+    }
+    platform::ActResult result = platform::ActResult::Taken;
+    if (request.has("click")) {
+        result = form->click(static_cast<int32_t>(request["click"].asInteger()));
+    } else if (request.has("type")) {
+        const Json& act = request["type"];
+        result = form->type(static_cast<int32_t>(act["id"].asInteger()), act["text"].asString());
+    } else if (request.has("select")) {
+        const Json& act = request["select"];
+        result = form->select(static_cast<int32_t>(act["id"].asInteger()),
+                              static_cast<int32_t>(act["index"].asInteger(-1)));
+    } else if (request["close"].asBool()) {
+        form->requestClose();
+    } else {
+        return failure(request, "no act: click, type, select or close");
+    }
+    if (result != platform::ActResult::Taken) {
+        return failure(request, std::string(platform::toText(result)));
+    }
+    // The handler may have closed the form's window.
+    Json described = nullptr;
+    if (instance && parts_.forms->find(*instance) == form) {
+        described = parts_.forms->describe({*instance, form});
+    }
+    return success(request, {{"form", std::move(described)}});
+}
+
+Json ControlSession::choosers(const Json& request) {
+    if (parts_.ui == nullptr || parts_.choosers == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    Json::Array list;
+    for (const auto& chooser : parts_.ui->fileRequests()) {
+        list.push_back(chooserJson(chooser));
+    }
+    if (request["clear"].asBool()) {
+        parts_.ui->clearFileRequests();
+    }
+    return success(request,
+                   {{"choosers", std::move(list)}, {"waiting", parts_.choosers->waiting()}});
+}
+
+// The first path answers the chooser that is up; the rest wait for choosers to come.
+Json ControlSession::choose(const Json& request) {
+    if (parts_.choosers == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    const Json& paths = request["paths"];
+    if (!paths.isArray()) {
+        return failure(request, "paths: an array of paths, null for Cancel");
+    }
+    bool first = true;
+    for (const Json& item : paths.asArray()) {
+        std::optional<std::string> path;
+        if (!item.isNull()) {
+            path = item.asString();
+        }
+        if (first && parts_.choosers->answerWaiting(path)) {
+            first = false;
+            continue;
+        }
+        first = false;
+        parts_.choosers->queueAnswer(std::move(path));
+    }
+    return success(request);
+}
+
+Json ControlSession::help(const Json& request) {
+    if (parts_.ui == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    if (request.has("available")) {
+        parts_.ui->setHelpAvailable(request["available"].asBool());
+    }
+    Json::Array list;
+    for (const auto& shown : parts_.ui->helpRequests()) {
+        list.push_back(Json::Object{{"file", shown.file}, {"topic", shown.topic}});
+    }
+    if (request["clear"].asBool()) {
+        parts_.ui->clearHelpRequests();
+    }
+    return success(request, {{"help", std::move(list)}});
 }
 
 }  // namespace vireo::tools

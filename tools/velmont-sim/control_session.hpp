@@ -6,12 +6,15 @@
 
 #include "automation/dispatch.hpp"
 #include "box_desk.hpp"
+#include "chooser_desk.hpp"
+#include "form_desk.hpp"
 #include "json.hpp"
 #include "platform/clock.hpp"
 #include "platform/config.hpp"
 #include "platform/event_loop.hpp"
 #include "platform/files.hpp"
 #include "platform/processes.hpp"
+#include "platform/queue_event_loop.hpp"
 #include "platform/ui_services.hpp"
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/canlink/withholding_library.hpp"
@@ -36,6 +39,13 @@ struct SessionParts {
     // The simulated CAN link library and the loader the plug-in uses; null when absent.
     sim::SimCanControl* can = nullptr;
     sim::WithholdingLibrary* library = nullptr;
+    // Where the host has no windowing system of its own: the plug-in's forms, its file
+    // choosers and help requests; null on hosts that show real ones.
+    FormDesk* forms = nullptr;
+    ChooserDesk* choosers = nullptr;
+    platform::ScriptedUi* ui = nullptr;
+    // The loop whose timers a clock step runs; null: the step only moves the clock.
+    platform::QueueEventLoop* timerLoop = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -76,6 +86,11 @@ class ControlSession {
     Json config(const Json& request);
     Json canModule(const Json& request);
     Json library(const Json& request);
+    Json forms(const Json& request);
+    Json form(const Json& request);
+    Json choosers(const Json& request);
+    Json choose(const Json& request);
+    Json help(const Json& request);
     SessionParts parts_;
     Emit emit_;
     bool quit_ = false;

@@ -140,7 +140,14 @@ int run(const Options& options) {
     systemLibrary.addSearchFolder(programFolder());
     sim::WithholdingLibrary library(systemLibrary);
     platform::ScriptedUi ui;
-    platform::ScopedServices services({&clock, &loop, &files, &config, &processes, &library, &ui});
+    std::mutex outputMutex;
+    auto emit = [&](const tools::Json& message) {
+        std::lock_guard lock(outputMutex);
+        std::cout << message.dump() << "\n" << std::flush;
+    };
+    tools::FormDesk forms(emit);
+    platform::ScopedServices services(
+        {&clock, &loop, &files, &config, &processes, &library, &ui, &forms});
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
@@ -166,19 +173,16 @@ int run(const Options& options) {
         return 2;
     }
 
-    std::mutex outputMutex;
-    auto emit = [&](const tools::Json& message) {
-        std::lock_guard lock(outputMutex);
-        std::cout << message.dump() << "\n" << std::flush;
-    };
     {
         tools::ScriptedBoxDesk boxes(ui, loop, emit);
+        tools::ChooserDesk choosers(ui, loop, emit);
         tools::AnnouncedWindows windows(processes.windows());
         sim::SimCanControl can;
         can.open(library);
-        tools::ControlSession session({option, host, std::string(options.model.name), boxes, clock,
-                                       windows, files, config, loop, &can, &library},
-                                      emit);
+        tools::ControlSession session(
+            {option, host, std::string(options.model.name), boxes, clock, windows, files, config,
+             loop, &can, &library, &forms, &choosers, &ui, &loop},
+            emit);
         int fd = STDIN_FILENO;
         if (!options.script.empty()) {
             fd = ::open(options.script.c_str(), O_RDONLY);
