@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Builds the replacement host and runs the bundled examples against the plug-in: install in
-# simulation (the menu item and the four registered commands), uninstall; then install
-# with the host's hardware instrument against the simulated CAN bridge module and
-# controller, and a start-up fault.
+# Builds the replacement host and runs the bundled examples against the plug-in, telling in
+# plain words what each step did: install in simulation (the menu item and the four
+# registered commands) and uninstall; install with the host's hardware instrument against
+# the simulated CAN bridge module and controller, and a start-up fault; the main window
+# and its Install, Bridge and Data File tabs, acted on as a user would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target velmont-sim vireo
-root="$(mktemp -d)"
-trap 'rm -rf "$root"' EXIT
-for example in install-uninstall instrument; do
-    build/release/bin/velmont-sim --host "${HOST:-sorrel}" --root "$root" \
-        --script "examples/$example.jsonl"
+cmake --build --preset release --target velmont-sim vireo CanLink SorrelComm >/dev/null
+out="$PWD/build/main-job"
+rm -rf "$out"
+mkdir -p "$out/root"
+host="${HOST:-sorrel}"
+for example in install-uninstall instrument main-dialog; do
+    echo
+    echo "=== examples/$example.jsonl on a ${host} host ==="
+    build/release/bin/velmont-sim --host "$host" --root "$out/root" \
+        --script "examples/$example.jsonl" --narrate --log "$out/$example.log"
 done
+echo
+echo "The protocol lines of each run (requests marked >) are in $out/*.log."
+echo "Files the host and the plug-in wrote, under $out/root (C: is $out/root/C):"
+(cd "$out/root" && find . -type f | sort | sed 's#^\./#    #')

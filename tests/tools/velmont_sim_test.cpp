@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -187,6 +188,99 @@ TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {
     EXPECT_EQ(sim.receive()["event"].asString(), "messageBox");
     sim.closeInput();
     EXPECT_EQ(sim.receive()["result"].asBool(true), false);  // "Yes": installed
+}
+
+// The text of control `id` in the first form a "forms" response lists.
+std::string controlText(const Json& formsResponse, int64_t id) {
+    for (const Json& c : formsResponse["forms"].asArray()[0]["controls"].asArray()) {
+        if (c["id"].asInteger() == id) {
+            return c["text"].asString();
+        }
+    }
+    return "(missing)";
+}
+
+TEST(VelmontSim, RunsTheMainDialogExample) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--script",
+                    std::string(VIREO_SOURCE_DIR) + "/examples/main-dialog.jsonl"});
+    std::map<int64_t, Json> responses;
+    std::vector<Json> events;
+    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
+        if (line.has("event")) {
+            events.push_back(line);
+        } else {
+            responses[line["id"].asInteger()] = line;
+        }
+    }
+    ASSERT_EQ(responses.size(), 34u);
+    for (const auto& [id, response] : responses) {
+        EXPECT_TRUE(response["ok"].asBool()) << id << " " << response.dump();
+    }
+    EXPECT_EQ(controlText(responses[5], 215), ". . .");
+    EXPECT_NE(controlText(responses[7], 215), ". . .");
+    EXPECT_EQ(controlText(responses[10], 215), "FLOODING");
+    EXPECT_EQ(controlText(responses[13], 215), "SEALED");
+    EXPECT_EQ(controlText(responses[19], 234), "400.00");
+    EXPECT_EQ(controlText(responses[25], 222), "C:\\KvSorrel\\Vireo\\LogFiles\\cooldown.dat");
+    EXPECT_EQ(responses[27]["calls"].asArray()[0]["arguments"].asArray()[1].asString(),
+              "C:\\KvSorrel\\Vireo\\LogFiles\\cooldown.dat");
+    EXPECT_EQ(responses[29]["help"].asArray()[0]["topic"].asString(),
+              "Insert the Probe into the Sample Chamber.htm");
+    EXPECT_TRUE(responses[33]["forms"].asArray().empty());
+    std::vector<std::string> seen;
+    for (const Json& event : events) {
+        seen.push_back(event["event"].asString());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"formShown", "messageBox", "fileChooser",
+                                              "formHidden", "formShown", "formHidden"}));
+    EXPECT_EQ(events[1]["text"].asString(),
+              "Calibration Table has not been selected. Torque values will not be displayed.");
+}
+
+// Acts a person could not do are refused with the reason; a chooser waits for its answer.
+TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "larkin", "--root", root.path().string()});
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
+    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    const struct {
+        const char* request;
+        const char* error;
+    } refused[] = {
+        {R"({"op":"form","number":202,"click":221})", "the form is not visible"},
+        {R"({"op":"form","number":102,"click":999})", "no such control"},
+        {R"({"op":"form","number":102,"click":215})", "the control does not take that act"},
+        {R"({"op":"form","number":218,"click":1})", "no open form 218"},
+        {R"({"op":"form","number":102})", "no act: click, type, select or close"},
+    };
+    for (const auto& r : refused) {
+        sim.send(r.request);
+        const Json response = sim.receive();
+        EXPECT_FALSE(response["ok"].asBool(true)) << r.request;
+        EXPECT_EQ(response["error"].asString(), r.error) << r.request;
+    }
+    sim.send(R"({"op":"forms","in":201})");
+    EXPECT_EQ(sim.receive()["forms"].asArray().size(), 6u);
+
+    sim.send(R"({"id":2,"op":"form","number":201,"select":{"id":201,"index":1}})");
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 2);
+    sim.send(R"({"id":3,"op":"form","number":202,"click":207})");
+    EXPECT_EQ(sim.receive()["error"].asString(), "the control is disabled");
+    sim.send(R"({"id":4,"op":"form","number":202,"click":221})");
+    const Json chooser = sim.receive();
+    EXPECT_EQ(chooser["event"].asString(), "fileChooser");
+    EXPECT_EQ(chooser["title"].asString(), "Open Data File");
+    EXPECT_FALSE(chooser["mustExist"].asBool(true));
+    sim.send(R"({"id":5,"op":"choosers"})");  // served while the chooser is up
+    EXPECT_TRUE(sim.receive()["waiting"].asBool());
+    sim.send(R"({"id":6,"op":"choose","paths":[null]})");  // Cancel
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 6);
+    const Json browsed = sim.receive();
+    EXPECT_EQ(browsed["id"].asInteger(), 4);
+    EXPECT_EQ(controlText(Json::Object{{"forms", Json::Array{browsed["form"]}}}, 223), ". . .");
+    sim.send(R"({"id":7,"op":"call","name":"UnInstall"})");
+    EXPECT_EQ(sim.receive()["result"].asBool(false), true);
 }
 
 }  // namespace

@@ -59,7 +59,14 @@ Json ControlSession::handleLine(const std::string& line) {
     if (!request || !request->isObject()) {
         return Json::Object{{"ok", false}, {"error", "not a JSON object: " + error}};
     }
-    return handle(*request);
+    if (listener_.begin) {
+        listener_.begin(*request);
+    }
+    Json response = handle(*request);
+    if (listener_.end) {
+        listener_.end(*request, response);
+    }
+    return response;
 }
 
 Json ControlSession::handle(const Json& request) {

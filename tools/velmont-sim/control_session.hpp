@@ -54,6 +54,11 @@ struct SessionParts {
 class ControlSession {
   public:
     using Emit = std::function<void(const Json&)>;
+    // Hears each request as it starts and, with its response, as it ends.
+    struct Listener {
+        std::function<void(const Json& request)> begin;
+        std::function<void(const Json& request, const Json& response)> end;
+    };
 
     ControlSession(SessionParts parts, Emit emit);
     ControlSession(const ControlSession&) = delete;
@@ -65,6 +70,7 @@ class ControlSession {
     // No more requests will come: waiting boxes take their first button from now on.
     void inputClosed();
     bool quitRequested() const { return quit_; }
+    void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // From any thread: the line runs as a request on the user-interface thread and its
     // response is emitted; after "quit" the event loop ends. Blank lines are skipped.
@@ -93,6 +99,7 @@ class ControlSession {
     Json help(const Json& request);
     SessionParts parts_;
     Emit emit_;
+    Listener listener_;
     bool quit_ = false;
 };
 

@@ -95,10 +95,31 @@ std::unique_ptr<platform::FormView> FormDesk::open(FormInstance& form, int64_t) 
     return std::make_unique<View>(*this, form, instance);
 }
 
+// A window destroyed while it showed disappears as a hidden one does.
 void FormDesk::closed(int64_t instance) {
-    std::lock_guard lock(mutex_);
-    open_.erase(instance);
-    lastShown_.erase(instance);
+    bool wasShown = false;
+    FormInstance* form = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = open_.find(instance); it != open_.end()) {
+            form = it->second;
+            wasShown = lastShown_[instance];
+        }
+        open_.erase(instance);
+        lastShown_.erase(instance);
+    }
+    if (form != nullptr && wasShown && form->pageHost().form == nullptr) {
+        announce(instance, *form, false);
+    }
+}
+
+void FormDesk::announce(int64_t instance, const FormInstance& form, bool shown) {
+    if (announce_) {
+        announce_(Json::Object{{"event", shown ? "formShown" : "formHidden"},
+                               {"instance", instance},
+                               {"number", static_cast<int64_t>(form.definition().number)},
+                               {"title", form.definition().title}});
+    }
 }
 
 // Top-level forms are announced as they appear and disappear; pages change with tabs.
@@ -122,10 +143,7 @@ void FormDesk::changed(int64_t instance, int32_t controlId) {
         }
         lastShown_[instance] = shown;
     }
-    announce_(Json::Object{{"event", shown ? "formShown" : "formHidden"},
-                           {"instance", instance},
-                           {"number", static_cast<int64_t>(form->definition().number)},
-                           {"title", form->definition().title}});
+    announce(instance, *form, shown);
 }
 
 std::vector<FormDesk::Entry> FormDesk::forms() const {

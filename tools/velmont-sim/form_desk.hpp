@@ -47,6 +47,7 @@ class FormDesk final : public platform::FormRenderer {
     class View;
     void closed(int64_t instance);
     void changed(int64_t instance, int32_t controlId);
+    void announce(int64_t instance, const platform::FormInstance& form, bool shown);
 
     Announce announce_;
     mutable std::mutex mutex_;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "automation/class_registry.hpp"
 #include "control_session.hpp"
+#include "narrator.hpp"
 #include "platform/queue_event_loop.hpp"
 #include "platform/services.hpp"
 #include "sim/host/host_models.hpp"
@@ -32,12 +34,14 @@ struct Options {
     std::string script;
     double scale = 1.0;
     bool rotatorWindow = false;
+    std::string log;       // protocol lines go here instead of standard output
+    bool narrate = false;  // plain words on standard output
 };
 
 void usage() {
     std::cerr << "usage: velmont-sim [--host sorrel|fenwick|larkin|ostrea] [--root DIR]\n"
                  "                   [--module FILE] [--scale N] [--script FILE]\n"
-                 "                   [--rotator-window]\n"
+                 "                   [--rotator-window] [--log FILE] [--narrate]\n"
                  "Reads control requests, one JSON object a line, from the script or stdin.\n";
 }
 
@@ -55,6 +59,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.rotatorWindow = true;
             continue;
         }
+        if (arg == "--narrate") {
+            options.narrate = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h" || !(value = next())) {
             return std::nullopt;
         }
@@ -69,6 +77,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.module = *value;
         } else if (arg == "--script") {
             options.script = *value;
+        } else if (arg == "--log") {
+            options.log = *value;
         } else if (arg == "--scale") {
             options.scale = std::stod(*value);
         } else {
@@ -140,10 +150,26 @@ int run(const Options& options) {
     systemLibrary.addSearchFolder(programFolder());
     sim::WithholdingLibrary library(systemLibrary);
     platform::ScriptedUi ui;
+    std::ofstream logFile;
+    if (!options.log.empty()) {
+        logFile.open(options.log, std::ios::app);
+        if (!logFile) {
+            std::cerr << "velmont-sim: cannot write the log " << options.log << "\n";
+            return 2;
+        }
+    }
+    std::ostream& protocolOut = options.log.empty() ? std::cout : logFile;
+    std::ostream nowhere(nullptr);
+    tools::Narrator narrator(options.narrate ? std::cout : nowhere);
     std::mutex outputMutex;
     auto emit = [&](const tools::Json& message) {
-        std::lock_guard lock(outputMutex);
-        std::cout << message.dump() << "\n" << std::flush;
+        {
+            std::lock_guard lock(outputMutex);
+            protocolOut << message.dump() << "\n" << std::flush;
+        }
+        if (message.has("event")) {
+            narrator.event(message);
+        }
     };
     tools::FormDesk forms(emit);
     platform::ScopedServices services(
@@ -183,6 +209,16 @@ int run(const Options& options) {
             {option, host, std::string(options.model.name), boxes, clock, windows, files, config,
              loop, &can, &library, &forms, &choosers, &ui, &loop},
             emit);
+        session.setListener({[&](const tools::Json& request) {
+                                 if (logFile.is_open()) {
+                                     std::lock_guard lock(outputMutex);
+                                     logFile << "> " << request.dump() << "\n";
+                                 }
+                                 narrator.begin(request);
+                             },
+                             [&](const tools::Json& request, const tools::Json& response) {
+                                 narrator.end(request, response);
+                             }});
         int fd = STDIN_FILENO;
         if (!options.script.empty()) {
             fd = ::open(options.script.c_str(), O_RDONLY);
