@@ -41,8 +41,8 @@ TEST(FormCatalogue, EveryFormIsDrawable) {
                 if (a.kind == ControlKind::GroupBox || b.kind == ControlKind::GroupBox) {
                     continue;
                 }
-                EXPECT_FALSE(overlap(a, b)) << a.text << " (" << a.id << ") and " << b.text
-                                            << " (" << b.id << ")";
+                EXPECT_FALSE(overlap(a, b))
+                    << a.text << " (" << a.id << ") and " << b.text << " (" << b.id << ")";
             }
         }
     }

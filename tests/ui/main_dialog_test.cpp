@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
@@ -30,8 +32,10 @@ TEST_F(MainDialogTest, InstallOpensTheWindowEnabledOnItsFirstTab) {
     EXPECT_EQ(calibration.created, 1);
     EXPECT_EQ(calibration.hides, 1);
     EXPECT_EQ(measurement.created, 1);
-    EXPECT_EQ(dialog.helpFilePath(),
-              "C:\\KvSorrel\\Vireo\\System\\Torque Magnetometer Help File.chm");  // Larkin keeps the first folder
+    EXPECT_EQ(
+        dialog.helpFilePath(),
+        "C:\\KvSorrel\\Vireo\\System\\Torque Magnetometer Help File.chm");  // Larkin keeps the
+                                                                            // first folder
     EXPECT_EQ(dialog.dataFileMask(), "C:\\KvSorrel\\Vireo\\LogFiles\\*.dat");
 }
 
@@ -238,6 +242,35 @@ TEST_F(MainDialogTest, ALaterInstallStartsTheWindowAfresh) {
     EXPECT_TRUE(dialog.dataFileName().empty());
     EXPECT_EQ(mainForm().selection(main_form::kTabControl), 0);
     EXPECT_FALSE(page(202).state(ui::data_file_page::kView).enabled);
+}
+
+// A measurement worker reads what the pages hold while the user changes it.
+TEST_F(MainDialogTest, WorkersReadThePortWhileTheUserActs) {
+    install("larkin");
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            (void)dialog.dataFilePath();
+            (void)dialog.dataFileName();
+            (void)dialog.sampleInfo();
+            (void)dialog.channel2On();
+            (void)dialog.channel3On();
+            dialog.setStatusText("Sequence measurement 1 . . .");
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        platform.ui.queueFile("C:\\KvSorrel\\Vireo\\LogFiles\\run" + std::to_string(i));
+        dialog.SelectPage(1);
+        page(202).click(ui::data_file_page::kBrowse);
+        dialog.SelectPage(5);
+        page(215).click(ui::bridge_page::kChannel2.on);
+        page(215).click(ui::bridge_page::kSetHardware);
+        ticks(1);
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(dialog.dataFileName(), "run199.dat");
+    EXPECT_FALSE(dialog.channel2On());  // ticked an even number of times
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <deque>
 
+#include <clocale>
 #include "core/state/readings.hpp"
 #include "instrument/hw_base.hpp"
-#include <clocale>
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
 
@@ -70,8 +70,7 @@ TEST_F(DataFilePages, BrowseToANewNameMakesItTheDataFileWithFreeSampleFields) {
     // Cancel changes nothing; the next chooser starts from the current file.
     browseTo(std::nullopt);
     EXPECT_EQ(dialog.dataFileName(), "run1.dat");
-    EXPECT_EQ(platform.ui.fileRequests()[1].initialPath,
-              "C:\\KvSorrel\\Vireo\\LogFiles\\run1.dat");
+    EXPECT_EQ(platform.ui.fileRequests()[1].initialPath, "C:\\KvSorrel\\Vireo\\LogFiles\\run1.dat");
 }
 
 TEST_F(DataFilePages, AnExistingFileShowsItsHeaderAndLocksTheFields) {
@@ -157,12 +156,10 @@ class BridgePage : public MainDialogTest {
 TEST_F(BridgePage, StoredSettingsShowAtInstallForInformationOnly) {
     const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    platform.config.writeString(
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration", "BRIDGE2_DEFAULT",
-        "2, 400.00, 10.00, 0, 1, 10.00");
-    platform.config.writeString(
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration", "BRIDGE3_DEFAULT",
-        "3, 100.5, 100.00, 1.9, 0, 95.00");
+    platform.config.writeString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration",
+                                "BRIDGE2_DEFAULT", "2, 400.00, 10.00, 0, 1, 10.00");
+    platform.config.writeString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration",
+                                "BRIDGE3_DEFAULT", "3, 100.5, 100.00, 1.9, 0, 95.00");
     install("larkin");
     expectChannel(bridge_page::kChannel2, "400.00", "10.00", "10.00", 1, 0);
     expectChannel(bridge_page::kChannel3, "100.50", "100.00", "95.00", 0, 1);
@@ -172,8 +169,8 @@ TEST_F(BridgePage, StoredSettingsShowAtInstallForInformationOnly) {
     for (int32_t id : {bridge_page::kChannel2.currentLimit, bridge_page::kChannel3.driveMode}) {
         EXPECT_FALSE(page(215).state(id).enabled);
     }
-    for (int32_t id : {bridge_page::kGetDefault, bridge_page::kSetDefault,
-                       bridge_page::kGetHardware}) {
+    for (int32_t id :
+         {bridge_page::kGetDefault, bridge_page::kSetDefault, bridge_page::kGetHardware}) {
         EXPECT_FALSE(page(215).state(id).visible);
     }
     EXPECT_TRUE(page(215).state(bridge_page::kSetHardware).visible);
@@ -188,23 +185,21 @@ TEST_F(BridgePage, WithoutStoredSettingsEveryLimitIsZeroAndTheFirstItemsSelected
 }
 
 TEST_F(BridgePage, SetHardwareWritesTheChannelsOnTheCanBridge) {
-    platform.config.writeString(
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration", "BRIDGE2_DEFAULT",
-        "2, 400.00, 10.00, 0, 1, 10.00");
+    platform.config.writeString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvald\\Vireo\\Configuration",
+                                "BRIDGE2_DEFAULT", "2, 400.00, 10.00, 0, 1, 10.00");
     install("sorrel", 65536);
     can.clearTraffic();
     setHardware(true, false);
     EXPECT_TRUE(dialog.channel2On());
     EXPECT_FALSE(dialog.channel3On());
-    EXPECT_EQ(can.traffic(),
-              (Lines{"WriteSDO 21 1 6002h 3 = 1", "WriteSDO 21 1 6002h 4 = 0",
-                     "WriteSDO 21 1 6002h 6 = 400", "WriteSDO 21 1 6002h 7 = 10",
-                     "WriteSDO 21 1 6002h 8 = 10", "WriteSDO 21 1 6002h 12 = 0",
-                     "WriteSDO 21 1 6002h 11 = 1", "WriteSDO 21 1 6003h 3 = 0",
-                     "CreatePDO 21 2 1 1 6 7 295h 0", "CreatePDO 21 3 1 1 6 7 395h 0",
-                     "WriteSDO 21 1 1801h 1 = 295h", "WriteSDO 21 1 1802h 1 = 395h",
-                     "WriteSDO 21 1 1801h 2 = 255", "WriteSDO 21 1 1802h 2 = 255",
-                     "SetOperational 21"}));
+    EXPECT_EQ(can.traffic(), (Lines{"WriteSDO 21 1 6002h 3 = 1", "WriteSDO 21 1 6002h 4 = 0",
+                                    "WriteSDO 21 1 6002h 6 = 400", "WriteSDO 21 1 6002h 7 = 10",
+                                    "WriteSDO 21 1 6002h 8 = 10", "WriteSDO 21 1 6002h 12 = 0",
+                                    "WriteSDO 21 1 6002h 11 = 1", "WriteSDO 21 1 6003h 3 = 0",
+                                    "CreatePDO 21 2 1 1 6 7 295h 0",
+                                    "CreatePDO 21 3 1 1 6 7 395h 0", "WriteSDO 21 1 1801h 1 = 295h",
+                                    "WriteSDO 21 1 1802h 1 = 395h", "WriteSDO 21 1 1801h 2 = 255",
+                                    "WriteSDO 21 1 1802h 2 = 255", "SetOperational 21"}));
     can.clearTraffic();
     setHardware(false, false);
     EXPECT_EQ(can.traffic(), (Lines{"WriteSDO 21 1 6002h 3 = 0", "WriteSDO 21 1 6003h 3 = 0",
@@ -220,8 +215,8 @@ TEST_F(BridgePage, AStalledStreamIsWrittenAgainAtTheFifthTick) {
     can.clearTraffic();
     for (int tick = 2; tick <= 6; ++tick) {
         ticks(1);
-        const bool applied = trafficHas("WriteSDO 21 1 6002h 3 = 0") ||
-                             trafficHas("WriteSDO 21 1 1801h 2 = 255");
+        const bool applied =
+            trafficHas("WriteSDO 21 1 6002h 3 = 0") || trafficHas("WriteSDO 21 1 1801h 2 = 255");
         if (applied) {
             EXPECT_GE(tick, 5) << "applied before the stream was stale";
             return;
@@ -252,10 +247,10 @@ TEST_F(BridgePage, TheUserTemperatureIsShownAfterFiveReadingsAgree) {
         double reading;
         const char* shown;
     } steps[] = {
-        {300, "300.00"}, {300, "300.00"}, {1.4, "1.40"},   {1.4, "1.40"},   {1.4, "1.40"},
-        {1.4, "1.40"},   {1.4, "..."},    {1.5, "..."},    {405, "..."},    {4.2, "..."},
-        {4.2, "..."},    {4.2, "4.20"},   {405.01, "405.01"}, {READ_FAILED, "..."},
-        {NAN, "..."},    {4.2, "4.20"},
+        {300, "300.00"},    {300, "300.00"},      {1.4, "1.40"}, {1.4, "1.40"},
+        {1.4, "1.40"},      {1.4, "1.40"},        {1.4, "..."},  {1.5, "..."},
+        {405, "..."},       {4.2, "..."},         {4.2, "..."},  {4.2, "4.20"},
+        {405.01, "405.01"}, {READ_FAILED, "..."}, {NAN, "..."},  {4.2, "4.20"},
     };
     for (const auto& step : steps) {
         scripted->readings.push_back(step.reading);
