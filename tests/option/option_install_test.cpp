@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 #include "instrument/hw_can1.hpp"
 #include "instrument/hw_can2.hpp"
 #include "instrument/hw_sim.hpp"
+#include "option/option.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
 #include "seqcmd/seq_cmd_datafile.hpp"
 #include "seqcmd/seq_cmd_torque.hpp"
 #include "sim/host/host_models.hpp"
 #include "sim/host/sim_host.hpp"
-#include "support/test_platform.hpp"
+#include "support/host_process.hpp"
 
 namespace vireo {
 namespace {
@@ -20,12 +20,7 @@ namespace {
 class OptionInstallTest : public ::testing::Test {
   protected:
     void runHost(std::string_view model) {
-        const auto host = sim::hostModelNamed(model).value();
-        platform.processes.setProcessNames({std::string(host.executable)});
-        platform.processes.setWindowTitles({"Rotator"});
-        platform.files.makeDirectories("C:\\KvFenwick");
-        platform.files.writeAll("C:\\KvFenwick\\Rotator.Option", "[Description]\nState=2\n");
-        registration = std::make_unique<sim::HostRegistration>(host.progId, simHost);
+        registration = test::runHostProcess(platform, model, simHost);
     }
     void TearDown() override {
         if (option) {

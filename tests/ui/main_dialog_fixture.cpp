@@ -1,6 +1,7 @@
 #include "ui/main_dialog_fixture.hpp"
 
 #include "automation/dispatch.hpp"
+#include "support/host_process.hpp"
 
 namespace vireo::test {
 
@@ -42,12 +43,7 @@ void MainDialogTest::TearDown() {
 }
 
 void MainDialogTest::runHost(std::string_view model) {
-    const auto host = sim::hostModelNamed(model).value();
-    platform.processes.setProcessNames({std::string(host.executable)});
-    platform.processes.setWindowTitles({"Rotator"});
-    platform.files.makeDirectories("C:\\KvFenwick");
-    platform.files.writeAll("C:\\KvFenwick\\Rotator.Option", "[Description]\nState=2\n");
-    registration = std::make_unique<sim::HostRegistration>(host.progId, simHost);
+    registration = runHostProcess(platform, model, simHost);
 }
 
 automation::Variant MainDialogTest::call(std::string_view name,

@@ -25,8 +25,8 @@ ControlDefinition control(int32_t id, ControlKind kind, const char* text, int16_
     return {id, kind, text, x, y, width, height, style};
 }
 
-ControlDefinition label(const char* text, int16_t x, int16_t y, int16_t width,
-                        int16_t height = 8, uint32_t style = 0) {
+ControlDefinition label(const char* text, int16_t x, int16_t y, int16_t width, int16_t height = 8,
+                        uint32_t style = 0) {
     return control(kUnnumbered, ControlKind::Label, text, x, y, width, height, style);
 }
 
@@ -55,18 +55,17 @@ FormDefinition mainDialogForm() {
 
 FormDefinition installPageForm() {
     using namespace install_page;
-    return page(kNumber, {
-                             control(kVent, ControlKind::Button, "Vent", 16, 120, 60, 16),
-                             control(kSeal, ControlKind::Button, "Seal", 120, 120, 60, 16),
-                             control(217, ControlKind::GroupBox, "Status", 7, 7, 286, 38),
-                             label("Chamber:", 16, 24, 40),
-                             control(kStateWord, ControlKind::Label, ". . .", 60, 24, 224, 8),
-                             control(218, ControlKind::GroupBox, "Controls", 7, 52, 286, 92),
-                             control(kExplanation, ControlKind::Label, ". . .", 16, 66, 268, 40,
-                                     kMultiLine),
-                             control(kPurgeSeal, ControlKind::Button, "Purge/Seal", 224, 120, 60,
-                                     16),
-                         });
+    return page(kNumber,
+                {
+                    control(kVent, ControlKind::Button, "Vent", 16, 120, 60, 16),
+                    control(kSeal, ControlKind::Button, "Seal", 120, 120, 60, 16),
+                    control(217, ControlKind::GroupBox, "Status", 7, 7, 286, 38),
+                    label("Chamber:", 16, 24, 40),
+                    control(kStateWord, ControlKind::Label, ". . .", 60, 24, 224, 8),
+                    control(218, ControlKind::GroupBox, "Controls", 7, 52, 286, 92),
+                    control(kExplanation, ControlKind::Label, ". . .", 16, 66, 268, 40, kMultiLine),
+                    control(kPurgeSeal, ControlKind::Button, "Purge/Seal", 224, 120, 60, 16),
+                });
 }
 
 FormDefinition dataFilePageForm() {
@@ -78,28 +77,27 @@ FormDefinition dataFilePageForm() {
                              label("Path:", 16, 40, 40),
                              control(kPath, ControlKind::Label, ". . .", 60, 40, 224, 60,
                                      kMultiLine | kLiteral),
-                             control(kName, ControlKind::Label, ". . .", 60, 20, 224, 8,
-                                     kLiteral),
+                             control(kName, ControlKind::Label, ". . .", 60, 20, 224, 8, kLiteral),
                          });
 }
 
 FormDefinition samplePageForm() {
     using namespace sample_page;
-    return page(kNumber, {
-                             label("Title:", 16, 16, 48),
-                             control(kTitle, ControlKind::Edit, "", 68, 14, 216, 12),
-                             label("Name:", 16, 36, 48),
-                             control(kName, ControlKind::Edit, "", 68, 34, 216, 12),
-                             label("Description:", 16, 56, 48),
-                             control(kDescription, ControlKind::Edit, "", 68, 54, 216, 36,
-                                     kMultiLine),
-                             label("Mass:", 16, 100, 48),
-                             control(kMass, ControlKind::Edit, "", 68, 98, 80, 12),
-                             label("mg", 152, 100, 24),
-                             label("Volume:", 16, 120, 48),
-                             control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
-                             label("mm3", 152, 120, 24),
-                         });
+    return page(kNumber,
+                {
+                    label("Title:", 16, 16, 48),
+                    control(kTitle, ControlKind::Edit, "", 68, 14, 216, 12),
+                    label("Name:", 16, 36, 48),
+                    control(kName, ControlKind::Edit, "", 68, 34, 216, 12),
+                    label("Description:", 16, 56, 48),
+                    control(kDescription, ControlKind::Edit, "", 68, 54, 216, 36, kMultiLine),
+                    label("Mass:", 16, 100, 48),
+                    control(kMass, ControlKind::Edit, "", 68, 98, 80, 12),
+                    label("mg", 152, 100, 24),
+                    label("Volume:", 16, 120, 48),
+                    control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
+                    label("mm3", 152, 120, 24),
+                });
 }
 
 FormDefinition calTablePageForm() {
@@ -149,7 +147,7 @@ FormDefinition bridgePageForm() {
 }
 
 std::vector<FormDefinition> allForms() {
-    return {mainDialogForm(),    installPageForm(),    dataFilePageForm(), samplePageForm(),
+    return {mainDialogForm(),   installPageForm(),    dataFilePageForm(), samplePageForm(),
             calTablePageForm(), backgroundPageForm(), bridgePageForm()};
 }
 

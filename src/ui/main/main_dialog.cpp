@@ -12,9 +12,9 @@
 namespace vireo::ui {
 
 using main_form::kHelp;
-using main_form::kTabControl;
 using main_form::kMeasure;
 using main_form::kStatus;
+using main_form::kTabControl;
 using platform::ControlEvent;
 using platform::ControlEventKind;
 using platform::FormInstance;
@@ -40,19 +40,20 @@ constexpr std::array<Tab, 6> kTabTable{{
 // (a box, a chooser) may see the window destroyed.
 template <typename Page>
 void routeEvents(const std::shared_ptr<MainWindow>& window, Page& page) {
-    page.form().setHandler([weak = std::weak_ptr<MainWindow>(window), &page](const ControlEvent& e) {
-        if (const auto keep = weak.lock()) {
-            page.onEvent(e);
-        }
-    });
+    page.form().setHandler(
+        [weak = std::weak_ptr<MainWindow>(window), &page](const ControlEvent& e) {
+            if (const auto keep = weak.lock()) {
+                page.onEvent(e);
+            }
+        });
 }
 
 }  // namespace
 
 MainWindow::MainWindow(const std::string& installFolder)
-    : form(mainDialogForm()),
-      dataFilePage(installFolder,
-                   [this](const std::string& path) { samplePage.LoadSampleInfo(path); }) {}
+    : form(mainDialogForm()), dataFilePage(installFolder, [this](const std::string& path) {
+          samplePage.LoadSampleInfo(path);
+      }) {}
 
 std::array<FormPage*, 6> MainWindow::pages() {
     return {&installPage, &dataFilePage, &samplePage, &calTablePage, &backgroundPage, &bridgePage};
@@ -137,7 +138,8 @@ void CDlgMain::EnableMain() {
     window->form.setEnabled(kTabControl, true);
     window->form.setEnabled(kMeasure, true);
     if (refreshTimer_ == 0) {
-        refreshTimer_ = platform::services().loop->setTimer(kRefreshPeriodMs, [this] { refresh(); });
+        refreshTimer_ =
+            platform::services().loop->setTimer(kRefreshPeriodMs, [this] { refresh(); });
     }
 }
 
@@ -192,9 +194,8 @@ void CDlgMain::measure(MainWindow& window) {
             kOptionTitle, platform::Buttons::Ok, platform::Icon::Information);
     } else if (tableName.empty()) {
         SelectPage(kCalTableTab);
-        ShowMessage(
-            "Calibration Table has not been selected. Torque values will not be displayed.",
-            kOptionTitle, platform::Buttons::Ok, platform::Icon::Information);
+        ShowMessage("Calibration Table has not been selected. Torque values will not be displayed.",
+                    kOptionTitle, platform::Buttons::Ok, platform::Icon::Information);
     }
     if (MeasurementDialogPort* measurement = optionState().measurementDialog) {
         measurement->open(tableName);
@@ -220,9 +221,8 @@ void CDlgMain::closeRequested() {
 bool CDlgMain::CanDeactivate() {
     const OptionState& state = optionState();
     if (state.calibrationRun != nullptr && state.calibrationRun->isShown()) {
-        ShowMessage(
-            "Vireo option can not be de-activated while CALIBRATION SEQUENCE is running.",
-            kOptionTitle);
+        ShowMessage("Vireo option can not be de-activated while CALIBRATION SEQUENCE is running.",
+                    kOptionTitle);
         return false;
     }
     if (state.measurementDialog != nullptr) {
