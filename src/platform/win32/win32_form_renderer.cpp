@@ -435,7 +435,10 @@ class Win32FormView final : public FormView {
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         ShowWindow(window_, form_.shown() ? SW_SHOW : SW_HIDE);
-        if (const int32_t focus = form_.focus(); focus != focused_) {
+        // Focus goes only where it can be seen, and comes back each time the form does.
+        if (!IsWindowVisible(window_)) {
+            focused_ = 0;
+        } else if (const int32_t focus = form_.focus(); focus != focused_) {
             focused_ = focus;
             if (HWND control = controlWindow(focus)) {
                 SetFocus(control);
@@ -527,7 +530,7 @@ class Win32FormView final : public FormView {
     GdiObject<HBRUSH> background_;
     COLORREF colour_ = 0;
     std::optional<std::pair<int32_t, int32_t>> placed_;
-    int32_t focused_ = 0;
+    int32_t focused_ = 0;    // what this view last focused while seen
     bool applying_ = false;  // our own redraw, not the user
 };
 
