@@ -203,7 +203,13 @@ void checkPages(MessageLoop& loop, const ScreenshotPauses& pauses) {
     Win32FormRenderer renderer;
     auto hostView = renderer.open(host, 0);
     auto pageView = renderer.open(page, 0);
-    auto ownedView = renderer.open(owned, 0);
+    // The host program's own window, which the module's forms are handed as their parent.
+    const std::unique_ptr<HWND__, decltype(&DestroyWindow)> program(
+        CreateWindowExA(0, "STATIC", "Vireo Program", WS_POPUP | WS_VISIBLE, 500, 400, 100, 50,
+                        nullptr, nullptr, nullptr, nullptr),
+        &DestroyWindow);
+    const auto parent = static_cast<int64_t>(reinterpret_cast<intptr_t>(program.get()));
+    auto ownedView = renderer.open(owned, parent);
     host.setShown(true);
     loop.runUntil([] { return false; }, 200);
 
@@ -296,6 +302,12 @@ void checkPages(MessageLoop& loop, const ScreenshotPauses& pauses) {
     std::thread([&] { page.setFocus(kNotes); }).join();
     loop.runUntil([] { return false; }, 100);
     check(GetFocus() == GetDlgItem(panel, kNotes), "focus set by the logic reaches the control");
+    std::thread([&] { page.setPlacement(10, 6); }).join();
+    loop.runUntil([] { return false; }, 100);
+    const RECT moved = rectIn(panel, dialog);
+    check(moved.left == area.left + 10 && moved.top == area.top + 6 && moved.right == area.right &&
+              moved.bottom == area.bottom,
+          "a page's placement counts from the display area's corner");
 
     owned.setShown(true);
     loop.runUntil([] { return false; }, 200);
@@ -307,11 +319,24 @@ void checkPages(MessageLoop& loop, const ScreenshotPauses& pauses) {
         return std::pair{b.left - a.left, b.top - a.top};
     };
     check(ownedWindow != nullptr && GetWindow(ownedWindow, GW_OWNER) == dialog,
-          "a form's owner is its owner form's window");
+          "a form's owner is its owner form's window, not the parent it was handed");
     check(offset() == std::pair<LONG, LONG>{40, 30}, "a form is placed from its owner's corner");
     std::thread([&] { owned.setPlacement(60, 10); }).join();
     loop.runUntil([] { return false; }, 100);
     check(offset() == std::pair<LONG, LONG>{60, 10}, "a placement set by the logic moves it");
+
+    FormInstance loose(ownedForm());
+    loose.setPlacement(5, 5);
+    auto looseView = renderer.open(loose, parent);
+    loop.runUntil([] { return false; }, 100);
+    HWND looseWindow = windowOf(renderer, loose);
+    RECT programRect{}, looseRect{};
+    GetWindowRect(program.get(), &programRect);
+    GetWindowRect(looseWindow, &looseRect);
+    check(GetWindow(looseWindow, GW_OWNER) == program.get() &&
+              looseRect.left == programRect.left + 5 && looseRect.top == programRect.top + 5,
+          "a form without an owner form is owned by, and placed from, the parent it was handed");
+    looseView.reset();
 
     host.setShown(false);
     loop.runUntil([] { return false; }, 100);
