@@ -121,6 +121,7 @@ bool textFits(HWND control) {
     } else {
         format |= (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP ? 0 : DT_WORDBREAK;
         format |= (style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
+        format |= (style & SS_EDITCONTROL) != 0 ? DT_EDITCONTROL : 0;
     }
     RECT client{};
     GetClientRect(control, &client);
@@ -212,6 +213,16 @@ int main(int argc, char** argv) {
     main.EnableMain();
     pump(loop, 100);
     check(IsWindowEnabled(tab) && IsWindowEnabled(measure), "enabling opens tabs and Measure");
+
+    // A data file chosen, its path long enough to wrap, with no spaces to wrap at.
+    const std::string path =
+        "C:\\KvSorrel\\Vireo\\LogFiles\\Torque&FieldRuns\\2026-12-13_SampleA-17_"
+        "RotationSweep_300K_9T_SecondCooldown_FinalPass.dat";
+    std::thread([&] { main.SetDataFile(path); }).join();
+    pump(loop, 100);
+    HWND pathLabel = GetDlgItem(pages[1], ui::data_file_page::kPath);
+    check(windowText(pathLabel) == path && textFits(pathLabel),
+          "a long data file path shows whole, its \"&\" as it stands");
 
     // Tab 0 is up from the start; its picture comes last, after coming back to it.
     for (const int index : {1, 2, 3, 4, 5, 0}) {

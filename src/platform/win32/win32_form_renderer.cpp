@@ -95,8 +95,9 @@ ControlClass controlClass(const ControlDefinition& c) {
     switch (c.kind) {
         case ControlKind::Label: {
             DWORD style = centred ? SS_CENTER : multiLine ? SS_LEFT : SS_LEFTNOWORDWRAP;
-            // A single line that does not fit says so rather than losing its end unseen.
-            style |= multiLine ? 0 : SS_ENDELLIPSIS;
+            // Text that does not fit never loses its end unseen: lines break inside words
+            // too long for them (paths), and a single line ends in an ellipsis.
+            style |= multiLine ? SS_EDITCONTROL : SS_ENDELLIPSIS;
             return {style | (has(c, kLiteral) ? SS_NOPREFIX : 0), 0, 0x0082};
         }
         case ControlKind::Edit: {
