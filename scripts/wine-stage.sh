@@ -123,7 +123,7 @@ run_program vireo_com_threads.exe
 run_program vireo_form_check.exe
 run_program vireo_main_dialog_check.exe
 if [ -n "${DISPLAY:-}" ]; then
-    for shot in form-check form-check-page form-201-tab{0..5}; do
+    for shot in form-check form-check-page form-201-tab{0..5} form-201-vented; do
         check test -s "$screenshots/$shot.png"
     done
 fi

@@ -10,12 +10,15 @@
 #include "screenshot_pause.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/state/option_state.hpp"
+#include "instrument/hw_base.hpp"
 #include "platform/services.hpp"
 #include "platform/win32/win32_form_renderer.hpp"
 #include "ui/forms/form_catalogue.hpp"
@@ -156,6 +159,22 @@ void clickTab(HWND tab, int index) {
     SendMessageA(tab, WM_LBUTTONUP, 0, at);
 }
 
+// A chamber that answers its commands at once: sealed until vented.
+class ChamberInstrument final : public CHW_Base {
+  public:
+    int chamberStatus() override { return code_; }
+    void setChamber(int command) override {
+        code_ = command == kChamberVentContinuous ? kFlooding : kPurgedSealed;
+    }
+    double latestUserTemperature() override { return 300.0; }
+
+    static constexpr int kPurgedSealed = 1;
+    static constexpr int kFlooding = 9;
+
+  private:
+    std::atomic<int> code_{kPurgedSealed};
+};
+
 void pump(EventLoop& loop, int64_t ms) {
     loop.runUntil([] { return false; }, ms);
 }
@@ -170,6 +189,7 @@ int main(int argc, char** argv) {
     const ScopedServices scoped(replacement);
     EventLoop& loop = *services().loop;
 
+    optionState().instrument = std::make_shared<ChamberInstrument>();
     ui::CDlgMain main;
     main.create(0);
     main.showWindow();
@@ -213,6 +233,12 @@ int main(int argc, char** argv) {
     main.EnableMain();
     pump(loop, 100);
     check(IsWindowEnabled(tab) && IsWindowEnabled(measure), "enabling opens tabs and Measure");
+    FormInstance* install = renderer.find(ui::install_page::kNumber);
+    HWND stateWord = GetDlgItem(pages[0], ui::install_page::kStateWord);
+    loop.runUntil([&] { return windowText(stateWord) == "PURGED && SEALED"; }, 5000);
+    check(windowText(stateWord) == "PURGED && SEALED" &&
+              (GetWindowLongPtrA(stateWord, GWL_STYLE) & SS_NOPREFIX) == 0,
+          "the refresh shows the chamber's state, its \"&&\" drawn as one \"&\"");
 
     // A data file chosen, its path long enough to wrap, with no spaces to wrap at.
     const std::string path =
@@ -243,6 +269,16 @@ int main(int argc, char** argv) {
         pauses.take(loop, name.c_str(), dialog);
     }
 
+    // Vent, clicked as a user, shows at a later refresh; the longest explanation fits.
+    clickTab(tab, 0);
+    SendMessageA(GetDlgItem(pages[0], ui::install_page::kVent), BM_CLICK, 0, 0);
+    loop.runUntil([&] { return install->text(ui::install_page::kStateWord) == "FLOODING"; }, 5000);
+    pump(loop, 100);
+    check(windowText(stateWord) == "FLOODING" &&
+              textFits(GetDlgItem(pages[0], ui::install_page::kExplanation)),
+          "a click on Vent reaches the instrument and the longest explanation fits its label");
+    pauses.take(loop, "form-201-vented", dialog);
+
     std::thread([&] { main.setStatusText("C:\\Data\\A&B.dat"); }).join();
     pump(loop, 100);
     HWND status = GetDlgItem(dialog, ui::main_form::kStatus);
@@ -257,6 +293,7 @@ int main(int argc, char** argv) {
     check(IsWindowVisible(dialog) && IsWindowVisible(pages[0]), "shown again, it keeps its tab");
 
     main.destroyWindow();
+    optionState().instrument.reset();
     pump(loop, 100);
     bool gone = !IsWindow(dialog);
     for (HWND page : pages) {
