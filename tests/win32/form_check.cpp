@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "check_report.hpp"
+#include "gdi_handles.hpp"
 #include "screenshot_pause.hpp"
 
 #include <cstdio>
@@ -180,6 +181,15 @@ LONG fontWeight(HWND control) {
     return font.lfWeight;
 }
 
+// The colour a window paints its background in.
+COLORREF erasedColour(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const MemoryCanvas canvas(client.right, client.bottom);
+    SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0);
+    return GetPixel(canvas.dc(), client.right / 2, client.bottom / 2);
+}
+
 // The user picks a tab as the tab control tells its dialog.
 void pickTab(HWND dialog, int32_t id, int index) {
     HWND tab = GetDlgItem(dialog, id);
@@ -233,13 +243,7 @@ void checkPages(MessageLoop& loop, const ScreenshotPauses& pauses) {
     check(IsWindowVisible(panel) && page.visible(), "a shown page in a shown host is seen");
     check(sameRect(rectIn(panel, dialog), area), "a page fills its tab control's display area");
     check(GetWindow(panel, GW_HWNDNEXT) == tab, "a page lies just above its tab control");
-    UpdateWindow(panel);
-    RECT client{};
-    GetClientRect(panel, &client);
-    HDC screen = GetDC(panel);
-    const COLORREF corner = GetPixel(screen, client.right - 3, client.bottom - 3);
-    ReleaseDC(panel, screen);
-    check(corner == RGB(0xF8, 0xF8, 0xF8), "a page is painted in its background colour");
+    check(erasedColour(panel) == RGB(0xF8, 0xF8, 0xF8), "a page erases itself in its colour");
     pauses.take(loop, "form-check-page", dialog);
 
     pickTab(dialog, kTab, 1);
@@ -284,7 +288,8 @@ void checkPages(MessageLoop& loop, const ScreenshotPauses& pauses) {
     check(GetDlgCtrlID(fixed) == 0xFFFF && itemText(panel, 0xFFFF) == "Fixed && text:",
           "an unnumbered control is the unnumbered id with its fixed text");
 
-    HDC dc = CreateCompatibleDC(nullptr);
+    const MemoryCanvas canvas(4, 4);
+    HDC dc = canvas.dc();
     const LRESULT dialogBrush =
         SendMessageW(panel, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), 0);
     const LRESULT staticBrush = SendMessageW(panel, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -297,7 +302,6 @@ void checkPages(MessageLoop& loop, const ScreenshotPauses& pauses) {
     check(brushColour(SendMessageW(dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), 0)) ==
               GetSysColor(COLOR_3DFACE),
           "a form without a colour keeps the platform's");
-    DeleteDC(dc);
 
     std::thread([&] { page.setFocus(kNotes); }).join();
     loop.runUntil([] { return false; }, 100);

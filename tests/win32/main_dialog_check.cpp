@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "check_report.hpp"
+#include "gdi_handles.hpp"
 #include "screenshot_pause.hpp"
 
 #include <array>
@@ -129,12 +130,10 @@ bool textFits(HWND control) {
     RECT client{};
     GetClientRect(control, &client);
     RECT needed{0, 0, client.right, 0};
-    HDC dc = GetDC(control);
-    HGDIOBJ previous =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    DrawTextA(dc, text.c_str(), -1, &needed, format);
-    SelectObject(dc, previous);
-    ReleaseDC(control, dc);
+    const WindowDc dc = windowDc(control);
+    const FontSelection font(dc.get(),
+                             reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    DrawTextA(dc.get(), text.c_str(), -1, &needed, format);
     return needed.right <= client.right && needed.bottom <= client.bottom;
 }
 
