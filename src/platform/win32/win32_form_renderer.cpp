@@ -295,7 +295,7 @@ class Win32FormView final : public FormView {
         }
     }
 
-    // False when it set the focus itself.
+    // False when the model names the focus: the dialog manager must not pick one.
     bool initialise(HWND window) {
         window_ = window;
         windows_->byForm[&form_] = window;
