@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows module end to end under wine: build with mingw-w64, register Vireo.dll with
-# regsvr32, drive it through COM by name, unregister and check that its keys are gone.
+# regsvr32, drive it through COM by name, render its forms on a virtual display (pictures in
+# build/windows/screenshots), unregister and check that its keys are gone.
 # Prints its own "N passed, N failed" line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
-    vireo_form_check velmont-host CanLink SorrelComm
+    vireo_form_check vireo_main_dialog_check velmont-host CanLink SorrelComm
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -81,12 +82,34 @@ check key_exists "HKCR\\CLSID\\$clsid\\InprocServer32"
 check key_exists "HKCR\\TypeLib\\$libid\\1.0"
 
 # A Windows program that prints "N passed, N failed" last adds its counts to the stage's.
+# With a display it runs with --hold: at each "screenshot NAME X Y WIDTH HEIGHT" line the
+# screen's rectangle is saved as NAME.png and the program goes on at a line.
+screenshots="$PWD/build/windows/screenshots"
+hold=()
+if [ -n "${DISPLAY:-}" ]; then
+    hold=(--hold)
+    rm -rf "$screenshots"
+    mkdir -p "$screenshots"
+fi
 run_program() {
-    local output line
-    output=$(cd "$bin" && timeout 120 "$wine" "$1" | tr -d '\r') || true
-    echo "$output"
-    line=$(echo "$output" | tail -n 1)
-    if [[ "$line" =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    local line last="" in out pid
+    coproc PROGRAM { cd "$bin" && exec timeout 120 "$wine" "$1" "${hold[@]}"; }
+    pid=$PROGRAM_PID
+    exec {out}<&"${PROGRAM[0]}" {in}>&"${PROGRAM[1]}"
+    while IFS= read -r line <&"$out"; do
+        line=${line%$'\r'}
+        echo "$line"
+        last=$line
+        if [[ "$line" =~ ^screenshot\ ([a-z0-9-]+)\ (-?[0-9]+)\ (-?[0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]]; then
+            import -display "$DISPLAY" -window root \
+                -crop "${BASH_REMATCH[4]}x${BASH_REMATCH[5]}+${BASH_REMATCH[2]}+${BASH_REMATCH[3]}" \
+                +repage "$screenshots/${BASH_REMATCH[1]}.png" 2>/dev/null || true
+            printf 'go\n' >&"$in" 2>/dev/null || true
+        fi
+    done
+    exec {out}<&- {in}>&-
+    wait "$pid" 2>/dev/null || true
+    if [[ "$last" =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
         passed=$((passed + BASH_REMATCH[1]))
         failed=$((failed + BASH_REMATCH[2]))
     else
@@ -98,22 +121,11 @@ run_program vireo_platform_check.exe
 run_program vireo_com_client.exe
 run_program vireo_com_threads.exe
 run_program vireo_form_check.exe
-
-# A rendered form on the virtual display, kept up for a screenshot.
-screenshots="$PWD/build/windows/screenshots"
+run_program vireo_main_dialog_check.exe
 if [ -n "${DISPLAY:-}" ]; then
-    mkdir -p "$screenshots"
-    rm -f "$screenshots/form-check.png"
-    coproc FORM { cd "$bin" && exec timeout 120 "$wine" vireo_form_check.exe --hold 2>/dev/null; }
-    form_pid=$FORM_PID
-    form_in=${FORM[1]}
-    form_out=${FORM[0]}
-    while IFS= read -r -t 60 line <&"$form_out"; do [[ "$line" == "form shown"* ]] && break; done
-    import -display "$DISPLAY" -window root "$screenshots/form-check.png" 2>/dev/null || true
-    printf 'go\n' >&"$form_in" 2>/dev/null || true
-    while IFS= read -r -t 60 line <&"$form_out" 2>/dev/null; do :; done || true
-    wait "$form_pid" 2>/dev/null || true
-    check test -s "$screenshots/form-check.png"
+    for shot in form-check form-check-page form-201-tab{0..5} form-201-vented; do
+        check test -s "$screenshots/$shot.png"
+    done
 fi
 
 # --- the install scenarios through the Windows replacement host ---------------------------

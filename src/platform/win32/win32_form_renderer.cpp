@@ -4,14 +4,35 @@
 // Common controls need the declarations above first.
 #include <commctrl.h>
 
-#include <atomic>
+#include <map>
+#include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vireo::platform {
 
+// Each open form's window, so that owners and page hosts are found by their forms.
+// User-interface thread only.
+struct Win32FormRenderer::OpenWindows {
+    std::map<const FormInstance*, HWND> byForm;
+
+    HWND find(const FormInstance* form) const {
+        const auto it = byForm.find(form);
+        return it == byForm.end() ? nullptr : it->second;
+    }
+};
+
 namespace {
 
 constexpr UINT kModelChanged = WM_APP + 17;  // wParam: control id, 0 for the form
+
+template <typename Handle>
+struct GdiDeleter {
+    void operator()(Handle handle) const { DeleteObject(handle); }
+};
+template <typename Handle>
+using GdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiDeleter<Handle>>;
 
 std::wstring widen(const std::string& text) {
     std::wstring wide;
@@ -35,12 +56,89 @@ std::string windowText(HWND window) {
     return narrow(buffer.data());
 }
 
+bool has(const ControlDefinition& c, ControlStyle style) {
+    return (c.style & style) != 0;
+}
+
+bool isButtonClass(ControlKind kind) {
+    return kind == ControlKind::Button || kind == ControlKind::CheckBox ||
+           kind == ControlKind::RadioButton || kind == ControlKind::GroupBox;
+}
+
+// The text as the control must hold it to show the model's text: buttons have no
+// "no mnemonic" style, so a literal one doubles its "&"; multi-line edits break lines at
+// "\r\n".
+std::string shownText(const ControlDefinition& c, const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && has(c, kLiteral) && isButtonClass(c.kind)) {
+            shown += '&';
+        } else if (text[i] == '\n' && c.kind == ControlKind::Edit && has(c, kMultiLine) &&
+                   (i == 0 || text[i - 1] != '\r')) {
+            shown += '\r';
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
+struct ControlClass {
+    DWORD style = 0;
+    DWORD extendedStyle = 0;
+    WORD atom = 0;  // a system class, when no name
+    const char* name = nullptr;
+};
+
+ControlClass controlClass(const ControlDefinition& c) {
+    const bool multiLine = has(c, kMultiLine);
+    const bool centred = has(c, kCentred);
+    switch (c.kind) {
+        case ControlKind::Label: {
+            DWORD style = centred ? SS_CENTER : multiLine ? SS_LEFT : SS_LEFTNOWORDWRAP;
+            // Text that does not fit never loses its end unseen: lines break inside words
+            // too long for them (paths), and a single line ends in an ellipsis.
+            style |= multiLine ? SS_EDITCONTROL : SS_ENDELLIPSIS;
+            return {style | (has(c, kLiteral) ? SS_NOPREFIX : 0), 0, 0x0082};
+        }
+        case ControlKind::Edit: {
+            DWORD style = WS_TABSTOP;
+            style |= multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
+            style |= has(c, kReadOnly) ? ES_READONLY : 0;
+            style |= centred ? ES_CENTER : 0;
+            return {style, WS_EX_CLIENTEDGE, 0x0081};
+        }
+        case ControlKind::Button:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::GroupBox: {
+            DWORD style = c.kind == ControlKind::Button        ? BS_PUSHBUTTON | WS_TABSTOP
+                          : c.kind == ControlKind::CheckBox    ? BS_AUTOCHECKBOX | WS_TABSTOP
+                          : c.kind == ControlKind::RadioButton ? BS_AUTORADIOBUTTON
+                                                               : BS_GROUPBOX;
+            style |= centred ? BS_CENTER : 0;
+            style |= multiLine ? BS_MULTILINE : 0;
+            return {style, 0, 0x0080};
+        }
+        case ControlKind::ComboBox:
+            return {CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 0x0085};
+        case ControlKind::ListBox:
+            return {LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 0x0083};
+        case ControlKind::TabControl:
+            // Pages are its siblings above it: it must not paint over them.
+            return {WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, "SysTabControl32"};
+        case ControlKind::ProgressBar:
+            return {0, 0, 0, "msctls_progress32"};
+    }
+    return {};
+}
+
 // An in-memory dialog template (DLGTEMPLATE and its items), as the resource compiler
-// would write it.
+// would write it. A page is a child dialog without caption, a control of its host.
 class DialogTemplate {
   public:
-    explicit DialogTemplate(const FormDefinition& form) {
-        add32(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME);
+    DialogTemplate(const FormDefinition& form, bool page) {
+        add32(DS_SETFONT |
+              (page ? WS_CHILD | DS_CONTROL : WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
         add32(0);
         add16(static_cast<WORD>(form.controls.size()));
         addShort(0);
@@ -78,99 +176,82 @@ class DialogTemplate {
     }
     void addControl(const ControlDefinition& c) {
         alignToDword();
-        DWORD style = WS_CHILD | WS_VISIBLE;
-        WORD atom = 0;
-        const char* className = nullptr;
-        int16_t height = c.height;
-        switch (c.kind) {
-            case ControlKind::Label:
-                style |= (c.style & kCentred) != 0 ? SS_CENTER : SS_LEFT;
-                style |= (c.style & kLiteral) != 0 ? SS_NOPREFIX : 0;
-                atom = 0x0082;
-                break;
-            case ControlKind::Edit:
-                style |= WS_BORDER | WS_TABSTOP;
-                style |=
-                    (c.style & kMultiLine) != 0 ? ES_MULTILINE | ES_AUTOVSCROLL : ES_AUTOHSCROLL;
-                style |= (c.style & kReadOnly) != 0 ? ES_READONLY : 0;
-                style |= (c.style & kCentred) != 0 ? ES_CENTER : 0;
-                atom = 0x0081;
-                break;
-            case ControlKind::Button:
-                style |= BS_PUSHBUTTON | WS_TABSTOP;
-                atom = 0x0080;
-                break;
-            case ControlKind::CheckBox:
-                style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-                atom = 0x0080;
-                break;
-            case ControlKind::RadioButton:
-                style |= BS_AUTORADIOBUTTON;
-                atom = 0x0080;
-                break;
-            case ControlKind::GroupBox:
-                style |= BS_GROUPBOX;
-                atom = 0x0080;
-                break;
-            case ControlKind::ComboBox:
-                style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-                atom = 0x0085;
-                height = static_cast<int16_t>(height + 80);  // room for the drop-down list
-                break;
-            case ControlKind::ListBox:
-                style |= LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
-                atom = 0x0083;
-                break;
-            case ControlKind::TabControl:
-                style |= WS_TABSTOP;
-                className = "SysTabControl32";
-                break;
-            case ControlKind::ProgressBar:
-                className = "msctls_progress32";
-                break;
-        }
-        add32(style);
-        add32(0);
+        const ControlClass kind = controlClass(c);
+        add32(WS_CHILD | WS_VISIBLE | kind.style);
+        add32(kind.extendedStyle);
         addShort(c.x);
         addShort(c.y);
         addShort(c.width);
-        addShort(height);
-        add16(static_cast<WORD>(c.id));
-        if (className != nullptr) {
-            addText(className);
+        // A drop-down list's height includes the list's room.
+        addShort(static_cast<int16_t>(c.kind == ControlKind::ComboBox ? c.height + 80 : c.height));
+        add16(static_cast<WORD>(c.id));  // unnumbered: 0xFFFF, the resource compiler's -1
+        if (kind.name != nullptr) {
+            addText(kind.name);
         } else {
             add16(0xFFFF);
-            add16(atom);
+            add16(kind.atom);
         }
-        addText(c.kind == ControlKind::ComboBox || c.kind == ControlKind::ListBox ? "" : c.text);
+        const bool listed = c.kind == ControlKind::ComboBox || c.kind == ControlKind::ListBox ||
+                            c.kind == ControlKind::TabControl;
+        addText(listed ? "" : shownText(c, c.text));
         add16(0);  // no creation data
     }
 
     std::vector<WORD> words_;
 };
 
+std::vector<std::string> tabItems(HWND tab) {
+    std::vector<std::string> items;
+    const int count = TabCtrl_GetItemCount(tab);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = static_cast<int>(std::size(text));
+        SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        items.push_back(narrow(text));
+    }
+    return items;
+}
+
+void setTabItems(HWND tab, const std::vector<std::string>& items) {
+    if (tabItems(tab) == items) {
+        return;  // no flicker when other state changes
+    }
+    TabCtrl_DeleteAllItems(tab);
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::wstring text = widen(items[i]);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text.data();
+        SendMessageW(tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
 class Win32FormView final : public FormView {
   public:
-    Win32FormView(FormInstance& form, HWND owner) : form_(form) {
+    Win32FormView(FormInstance& form, HWND parentWindow,
+                  std::shared_ptr<Win32FormRenderer::OpenWindows> windows)
+        : form_(form), windows_(std::move(windows)) {
         static const bool commonControls = [] {
             INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX),
                                       ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
             return InitCommonControlsEx(&init) != FALSE;
         }();
         (void)commonControls;
-        const DialogTemplate dialog(form.definition());
-        window_ =
-            CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), owner,
-                                       &Win32FormView::procedure, reinterpret_cast<LPARAM>(this));
-        HWND window = window_;
-        form_.setObserver([window](int32_t id) {
-            PostMessageW(window, kModelChanged, static_cast<WPARAM>(id), 0);
-        });
+        const PageHost host = form.pageHost();
+        HWND hostWindow = windows_->find(host.form);
+        page_ = hostWindow != nullptr;
+        HWND owner = page_ ? hostWindow : windows_->find(form.owner());
+        const DialogTemplate dialog(form.definition(), page_);
+        CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog.get(),
+                                   owner != nullptr ? owner : parentWindow,
+                                   &Win32FormView::procedure, reinterpret_cast<LPARAM>(this));
     }
     ~Win32FormView() override {
-        form_.setObserver({});
         if (window_ != nullptr) {
-            DestroyWindow(window_);
+            DestroyWindow(window_);  // its last message forgets it
         }
     }
     Win32FormView(const Win32FormView&) = delete;
@@ -180,10 +261,7 @@ class Win32FormView final : public FormView {
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
         if (message == WM_INITDIALOG) {
             SetWindowLongPtrW(window, DWLP_USER, l);
-            auto* view = reinterpret_cast<Win32FormView*>(l);
-            view->window_ = window;
-            view->applyAll();
-            return TRUE;
+            return reinterpret_cast<Win32FormView*>(l)->initialise(window) ? TRUE : FALSE;
         }
         auto* view = reinterpret_cast<Win32FormView*>(GetWindowLongPtrW(window, DWLP_USER));
         if (view == nullptr) {
@@ -196,67 +274,210 @@ class Win32FormView final : public FormView {
             case WM_COMMAND:
                 view->command(LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
                 return TRUE;
+            case WM_NOTIFY:
+                return view->notify(*reinterpret_cast<const NMHDR*>(l)) ? TRUE : FALSE;
+            case WM_CTLCOLORDLG:
+            case WM_CTLCOLORSTATIC:
+            case WM_CTLCOLORBTN:
+                if (view->background_) {
+                    SetBkColor(reinterpret_cast<HDC>(w), view->colour_);
+                    return reinterpret_cast<INT_PTR>(view->background_.get());
+                }
+                return FALSE;
             case WM_CLOSE:
                 view->form_.requestClose();
                 return TRUE;
+            case WM_NCDESTROY:
+                view->forget();
+                return FALSE;
             default:
                 return FALSE;
         }
     }
 
+    // False when the model names the focus: the dialog manager must not pick one.
+    bool initialise(HWND window) {
+        window_ = window;
+        windows_->byForm[&form_] = window;
+        const FormDefinition& definition = form_.definition();
+        // The template's controls are the first children, in its order.
+        for (HWND child = GetWindow(window, GW_CHILD);
+             child != nullptr && controls_.size() < definition.controls.size();
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            controls_.push_back(child);
+        }
+        if (definition.background != kPlatformBackground) {
+            const Rgb rgb = definition.background;
+            colour_ = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            background_.reset(CreateSolidBrush(colour_));
+        }
+        for (size_t i = 0; i < controls_.size(); ++i) {
+            if (has(definition.controls[i], kBold)) {
+                SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(boldFont()), FALSE);
+            }
+        }
+        form_.setObserver([window](int32_t id) {
+            PostMessageW(window, kModelChanged, static_cast<WPARAM>(id), 0);
+        });
+        apply(FormInstance::kForm);
+        for (const ControlDefinition& control : definition.controls) {
+            if (control.id != kUnnumbered) {
+                apply(control.id);
+            }
+        }
+        return form_.focus() == 0;
+    }
+
+    // A bold copy of the dialog's font, made once.
+    HFONT boldFont() {
+        if (!bold_) {
+            LOGFONTW font{};
+            auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+            GetObjectW(dialogFont != nullptr ? static_cast<HGDIOBJ>(dialogFont)
+                                             : GetStockObject(DEFAULT_GUI_FONT),
+                       sizeof font, &font);
+            font.lfWeight = FW_BOLD;
+            bold_.reset(CreateFontIndirectW(&font));
+        }
+        return bold_.get();
+    }
+
+    void forget() {
+        form_.setObserver({});
+        if (windows_->find(&form_) == window_) {
+            windows_->byForm.erase(&form_);
+        }
+        SetWindowLongPtrW(window_, DWLP_USER, 0);
+        window_ = nullptr;
+    }
+
+    HWND controlWindow(int32_t id) const {
+        const auto& controls = form_.definition().controls;
+        for (size_t i = 0; i < controls_.size(); ++i) {
+            if (controls[i].id == id && id != kUnnumbered) {
+                return controls_[i];
+            }
+        }
+        return nullptr;
+    }
+
     // The user acted on a control: the model learns it (the change comes back as a
-    // redraw, which finds nothing new to show).
-    void command(int32_t id, WORD code, HWND control) {
+    // redraw, which finds nothing new to show). An act the model refuses is undone.
+    void command(WORD rawId, WORD code, HWND control) {
+        const int32_t id = rawId == 0xFFFF ? kUnnumbered : rawId;
         const ControlDefinition* definition = form_.control(id);
         if (definition == nullptr || applying_) {
             return;
         }
+        std::optional<ActResult> result;
         switch (definition->kind) {
             case ControlKind::Button:
             case ControlKind::CheckBox:
             case ControlKind::RadioButton:
                 if (code == BN_CLICKED) {
-                    form_.click(id);
+                    result = form_.click(id);
                 }
                 break;
             case ControlKind::Edit:
                 if (code == EN_CHANGE) {
-                    form_.type(id, windowText(control));
+                    result = form_.type(id, windowText(control));
                 }
                 break;
             case ControlKind::ComboBox:
                 if (code == CBN_SELCHANGE) {
-                    form_.select(id,
-                                 static_cast<int32_t>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
+                    result = form_.select(
+                        id, static_cast<int32_t>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
                 }
                 break;
             case ControlKind::ListBox:
                 if (code == LBN_SELCHANGE) {
-                    form_.select(id,
-                                 static_cast<int32_t>(SendMessageW(control, LB_GETCURSEL, 0, 0)));
+                    result = form_.select(
+                        id, static_cast<int32_t>(SendMessageW(control, LB_GETCURSEL, 0, 0)));
                 }
                 break;
             default:
                 break;
         }
+        undoIfRefused(id, result);
     }
 
-    void applyAll() {
-        apply(FormInstance::kForm);
-        for (const auto& control : form_.definition().controls) {
-            if (control.id != kUnnumbered) {
-                apply(control.id);
+    // True when it was a tab change, which the model learns.
+    bool notify(const NMHDR& header) {
+        const auto id = static_cast<int32_t>(header.idFrom);
+        const ControlDefinition* definition = form_.control(id);
+        if (definition == nullptr || definition->kind != ControlKind::TabControl ||
+            header.code != TCN_SELCHANGE) {
+            return false;
+        }
+        if (!applying_) {
+            undoIfRefused(id, form_.select(id, TabCtrl_GetCurSel(header.hwndFrom)));
+        }
+        return true;
+    }
+
+    void undoIfRefused(int32_t id, std::optional<ActResult> result) {
+        if (result.has_value() && *result != ActResult::Taken) {
+            apply(id);
+        }
+    }
+
+    void applyForm() {
+        if (page_) {
+            placeInHost();
+        } else if (const auto placement = form_.placement(); placement != placed_) {
+            // Only when the logic moves it: the user may have dragged it since.
+            placed_ = placement;
+            RECT origin{};
+            if (HWND owner = GetWindow(window_, GW_OWNER)) {
+                GetWindowRect(owner, &origin);
+            }
+            SetWindowPos(window_, nullptr, origin.left + placement.first,
+                         origin.top + placement.second, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        ShowWindow(window_, form_.shown() ? SW_SHOW : SW_HIDE);
+        // Focus goes only where it can be seen, and comes back each time the form does.
+        if (!IsWindowVisible(window_)) {
+            focused_ = 0;
+        } else if (const int32_t focus = form_.focus(); focus != focused_) {
+            focused_ = focus;
+            if (HWND control = controlWindow(focus)) {
+                SetFocus(control);
             }
         }
     }
 
+    // A page fills its host's tab display area, from its placement on, just above the tab
+    // control so that it is drawn over it and follows it in the tab order.
+    void placeInHost() {
+        HWND host = GetParent(window_);
+        HWND tab = GetDlgItem(host, static_cast<int>(form_.pageHost().control));
+        if (tab == nullptr) {
+            return;
+        }
+        RECT area{};
+        GetWindowRect(tab, &area);
+        MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&area), 2);
+        TabCtrl_AdjustRect(tab, FALSE, &area);
+        const auto [x, y] = form_.placement();
+        HWND above = GetWindow(tab, GW_HWNDPREV);
+        if (above == window_) {
+            above = GetWindow(window_, GW_HWNDPREV);
+        }
+        SetWindowPos(window_, above != nullptr ? above : HWND_TOP, area.left + x, area.top + y,
+                     area.right - area.left - x, area.bottom - area.top - y, SWP_NOACTIVATE);
+    }
+
     void apply(int32_t id) {
+        if (window_ == nullptr) {
+            return;
+        }
         if (id == FormInstance::kForm) {
-            ShowWindow(window_, form_.shown() ? SW_SHOW : SW_HIDE);
+            applyForm();
             return;
         }
         const ControlDefinition* definition = form_.control(id);
-        HWND control = GetDlgItem(window_, id);
+        HWND control = controlWindow(id);
         if (definition == nullptr || control == nullptr) {
             return;
         }
@@ -278,6 +499,12 @@ class Win32FormView final : public FormView {
                              static_cast<WPARAM>(s.selection), 0);
                 break;
             }
+            case ControlKind::TabControl:
+                setTabItems(control, s.items);
+                if (TabCtrl_GetCurSel(control) != s.selection) {
+                    TabCtrl_SetCurSel(control, s.selection);
+                }
+                break;
             case ControlKind::ProgressBar:
                 SendMessageW(control, PBM_SETPOS, static_cast<WPARAM>(s.progress), 0);
                 break;
@@ -286,8 +513,9 @@ class Win32FormView final : public FormView {
                 SendMessageW(control, BM_SETCHECK, s.checked ? BST_CHECKED : BST_UNCHECKED, 0);
                 [[fallthrough]];
             default:
-                if (windowText(control) != s.text) {
-                    SetWindowTextW(control, widen(s.text).c_str());
+                if (const std::string shown = shownText(*definition, s.text);
+                    windowText(control) != shown) {
+                    SetWindowTextW(control, widen(shown).c_str());
                 }
                 break;
         }
@@ -295,15 +523,31 @@ class Win32FormView final : public FormView {
     }
 
     FormInstance& form_;
+    std::shared_ptr<Win32FormRenderer::OpenWindows> windows_;
     HWND window_ = nullptr;
+    bool page_ = false;
+    std::vector<HWND> controls_;  // in the definition's order
+    GdiObject<HFONT> bold_;
+    GdiObject<HBRUSH> background_;
+    COLORREF colour_ = 0;
+    std::optional<std::pair<int32_t, int32_t>> placed_;
+    int32_t focused_ = 0;    // what this view last focused while seen
     bool applying_ = false;  // our own redraw, not the user
 };
 
 }  // namespace
 
+Win32FormRenderer::Win32FormRenderer() : windows_(std::make_shared<OpenWindows>()) {}
+
+Win32FormRenderer::~Win32FormRenderer() = default;
+
 std::unique_ptr<FormView> Win32FormRenderer::open(FormInstance& form, int64_t parentWindow) {
     return std::make_unique<Win32FormView>(
-        form, reinterpret_cast<HWND>(static_cast<intptr_t>(parentWindow)));
+        form, reinterpret_cast<HWND>(static_cast<intptr_t>(parentWindow)), windows_);
+}
+
+int64_t Win32FormRenderer::windowOf(const FormInstance& form) const {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(windows_->find(&form)));
 }
 
 }  // namespace vireo::platform

@@ -1,15 +1,31 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/forms/form_model.hpp"
 
 namespace vireo::platform {
 
-// Renders forms as Win32 dialogs built from their definitions: one modeless dialog per
-// form, its controls made from the control kinds. Model changes from any thread reach the
-// dialog as posted messages; clicks, typing and selections go back into the model.
+// Renders forms as Win32 dialogs built from their definitions: a modeless dialog per form,
+// a page as a child dialog over its host's tab control. Model changes from any thread
+// reach the dialog as posted messages; clicks, typing and selections go back into the
+// model. Opened and closed on the user-interface thread.
 class Win32FormRenderer final : public FormRenderer {
   public:
+    Win32FormRenderer();
+    ~Win32FormRenderer() override;
+    Win32FormRenderer(const Win32FormRenderer&) = delete;
+    Win32FormRenderer& operator=(const Win32FormRenderer&) = delete;
+
     std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override;
+    // The window showing `form`, opened by this renderer and still open; 0 otherwise.
+    int64_t windowOf(const FormInstance& form) const;
+
+    struct OpenWindows;
+
+  private:
+    std::shared_ptr<OpenWindows> windows_;  // shared with the views, which may outlive us
 };
 
 }  // namespace vireo::platform

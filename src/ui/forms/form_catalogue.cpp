@@ -113,7 +113,7 @@ FormDefinition bridgePageForm() {
     constexpr uint32_t kHeading = kMultiLine | kCentred;
     std::vector<ControlDefinition> controls{
         control(kUnnumbered, ControlKind::GroupBox, "Bridge Channel Settings", 7, 7, 286, 100),
-        label("\nChannel", 14, 18, 24, 16, kHeading),
+        label("\nChannel", 12, 18, 28, 16, kHeading),
         label("Current Limit (uA)", 42, 18, 44, 16, kHeading),
         label("Power\nLimit (uW)", 90, 18, 40, 16, kHeading),
         label("Voltage\nLimit (mV)", 134, 18, 40, 16, kHeading),
