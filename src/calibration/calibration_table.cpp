@@ -110,6 +110,7 @@ int CalibrationTable::load(std::string_view path) {
     auto fresh = std::make_shared<Curves>();
     build(fresh->baseline, baselinePoints_);
     build(fresh->coefficient, coefficientPoints_);
+    fresh->sourcePath = std::string(path);
     const bool complete = fresh->baseline.count() > 0 && fresh->coefficient.count() > 0;
     // The new pair replaces the old one whole; a reader holding the old pair keeps it
     // alive until it is done, and the last holder frees it outside the lock.
@@ -124,6 +125,11 @@ int CalibrationTable::load(std::string_view path) {
 std::shared_ptr<const CalibrationTable::Curves> CalibrationTable::curves() const {
     std::lock_guard lock(curvesMutex_);
     return curves_;
+}
+
+std::string CalibrationTable::loadedPath() const {
+    const auto loaded = curves();
+    return loaded ? loaded->sourcePath : std::string();
 }
 
 double CalibrationTable::baselineRatioAt(double temperature) const {

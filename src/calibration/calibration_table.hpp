@@ -30,6 +30,7 @@ class CalibrationTable {
     struct Curves {
         CalCurve baseline;
         CalCurve coefficient;
+        std::string sourcePath;  // the table file they were built from
     };
 
     CalibrationTable();
@@ -45,6 +46,8 @@ class CalibrationTable {
     double torqueCoefficientAt(double temperature) const;
     // Both curves as one consistent snapshot.
     std::shared_ptr<const Curves> curves() const;
+    // The file whose curves compute torques now; empty while none is loaded.
+    std::string loadedPath() const;
 
   private:
     struct Point {

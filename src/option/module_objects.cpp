@@ -10,10 +10,12 @@ ModuleObjects::ModuleObjects() {
     state.tableBuilder = &tableBuilder;
     state.tableFit = &tableFit;
     state.mainDialog = &mainDialog;
+    state.sequenceDataFile = &sequenceDataFile;
 }
 
 ModuleObjects::~ModuleObjects() {
     OptionState& state = optionState();
+    state.sequenceDataFile = nullptr;
     state.mainDialog = nullptr;
     state.tableFit = nullptr;
     state.tableBuilder = nullptr;

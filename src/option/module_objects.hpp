@@ -3,6 +3,7 @@
 #include "calibration/calibration_table.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
+#include "measurement/sequence_data_file.hpp"
 #include "ui/main/main_dialog.hpp"
 
 namespace vireo {
@@ -21,6 +22,7 @@ struct ModuleObjects {
     CalibrationTableBuilder tableBuilder{calibrationTable};
     CalibrationTableFit tableFit{calibrationTable};
     ui::CDlgMain mainDialog;
+    SequenceDataFile sequenceDataFile;
 };
 
 ModuleObjects& moduleObjects();

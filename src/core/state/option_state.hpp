@@ -16,6 +16,7 @@ class CalibrationTable;
 class CalibrationTableBuilder;
 class CalibrationTableFit;
 class CHW_Base;
+class SequenceDataFile;
 
 // Everything the parts of the module share, for the life of the loaded module. The single
 // objects are created in the order of their members and destroyed in reverse.
@@ -29,6 +30,7 @@ struct OptionState {
     CalibrationRunPort* calibrationRun = nullptr;
     MainDialogPort* mainDialog = nullptr;
     MeasurementDialogPort* measurementDialog = nullptr;
+    SequenceDataFile* sequenceDataFile = nullptr;
     automation::ModuleLock moduleLock;  // with the class factory: what keeps the module in
 
     // Set by install, cleared by uninstall and by a failed install.
