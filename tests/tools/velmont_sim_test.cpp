@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -281,6 +282,34 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     EXPECT_EQ(controlText(Json::Object{{"forms", Json::Array{browsed["form"]}}}, 223), ". . .");
     sim.send(R"({"id":7,"op":"call","name":"UnInstall"})");
     EXPECT_EQ(sim.receive()["result"].asBool(false), true);
+}
+
+// The host's folders are there from the start; a driver reads files and makes the disk
+// refuse writes.
+TEST(VelmontSim, ReadsFilesAndRefusesWritesOnRequest) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "fenwick", "--root", root.path().string()});
+    sim.send(R"({"op":"hello"})");
+    sim.receive();
+    for (const char* folder : {"Vireo/LogFiles", "Vireo/TempCal", "Vireo/System", "QMap"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(root.path() / "C/KvFenwick" / folder)) << folder;
+    }
+    sim.send(R"({"op":"readFile","path":"C:\\KvFenwick\\none.dat"})");
+    const Json missing = sim.receive();
+    EXPECT_FALSE(missing["exists"].asBool(true));
+    EXPECT_TRUE(missing["text"].isNull());
+    sim.send(R"({"op":"fileFault","denyWrites":"C:\\KvFenwick\\Vireo"})");
+    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    sim.send(R"({"op":"writeFile","path":"C:\\KvFenwick\\Vireo\\a.dat","text":"x"})");
+    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    sim.send(R"({"op":"fileFault","clear":true})");
+    sim.receive();
+    sim.send(R"({"op":"writeFile","path":"C:\\KvFenwick\\Vireo\\a.dat","text":"x\n"})");
+    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    sim.send(R"({"op":"readFile","path":"C:\\KvFenwick\\Vireo\\a.dat"})");
+    EXPECT_EQ(sim.receive()["text"].asString(), "x\n");
+    sim.send(R"({"op":"qmap","names":["a","b"],"values":[1.5],"loadResult":1})");
+    EXPECT_TRUE(sim.receive()["ok"].asBool());
 }
 
 }  // namespace

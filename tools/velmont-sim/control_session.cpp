@@ -112,6 +112,12 @@ Json ControlSession::handle(const Json& request) {
         return choose(request);
     if (op == "help")
         return help(request);
+    if (op == "readFile")
+        return readFile(request);
+    if (op == "fileFault")
+        return fileFault(request);
+    if (op == "qmap")
+        return qmap(request);
     if (op == "quit") {
         quit_ = true;
         inputClosed();
@@ -532,6 +538,50 @@ Json ControlSession::help(const Json& request) {
         parts_.ui->clearHelpRequests();
     }
     return success(request, {{"help", std::move(list)}});
+}
+
+Json ControlSession::readFile(const Json& request) {
+    const auto text = parts_.files.readAll(request["path"].asString());
+    return success(request,
+                   {{"exists", text.has_value()}, {"text", text ? Json(*text) : Json(nullptr)}});
+}
+
+// A disk that refuses writes below a path, until cleared.
+Json ControlSession::fileFault(const Json& request) {
+    auto* files = dynamic_cast<platform::FileSystemFiles*>(&parts_.files);
+    if (files == nullptr) {
+        return failure(request, "this host's files take no faults");
+    }
+    if (request["clear"].asBool()) {
+        files->allowAllWrites();
+    }
+    if (request.has("denyWrites")) {
+        files->denyWrites(request["denyWrites"].asString());
+    }
+    return success(request);
+}
+
+// What the host's QMap operations answer.
+Json ControlSession::qmap(const Json& request) {
+    sim::SimHost& host = *parts_.host;
+    if (request.has("names")) {
+        std::vector<std::string> names;
+        for (const Json& name : request["names"].asArray()) {
+            names.push_back(name.asString());
+        }
+        host.sim_setQmapNames(std::move(names));
+    }
+    if (request.has("values")) {
+        std::vector<double> values;
+        for (const Json& value : request["values"].asArray()) {
+            values.push_back(value.asNumber());
+        }
+        host.sim_setQmapValues(std::move(values));
+    }
+    if (request.has("loadResult")) {
+        host.sim_setQmapLoadResult(static_cast<int32_t>(request["loadResult"].asInteger()));
+    }
+    return success(request);
 }
 
 }  // namespace vireo::tools

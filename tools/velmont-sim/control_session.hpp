@@ -97,6 +97,9 @@ class ControlSession {
     Json choosers(const Json& request);
     Json choose(const Json& request);
     Json help(const Json& request);
+    Json readFile(const Json& request);
+    Json fileFault(const Json& request);
+    Json qmap(const Json& request);
     SessionParts parts_;
     Emit emit_;
     Listener listener_;

@@ -177,6 +177,10 @@ int run(const Options& options) {
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
+    // The folders a host installation has, where the plug-in keeps its files.
+    for (const char* folder : {"Vireo\\LogFiles", "Vireo\\TempCal", "Vireo\\System", "QMap"}) {
+        files.makeDirectories(std::string(options.model.baseFolder) + folder);
+    }
 
     // Registers the module as the installer would, then creates the option by ProgID.
     const std::string modulePath =

@@ -126,6 +126,21 @@ void Narrator::end(const Json& request, const Json& response) {
             out_ << "    box " << quoted(box["title"].asString()) << ": " << box["text"].asString()
                  << " -> " << box["answer"].asString() << "\n";
         }
+    } else if (op == "readFile") {
+        if (!response["exists"].asBool()) {
+            out_ << "    " << request["path"].asString() << " does not exist\n";
+        } else {
+            out_ << "    " << request["path"].asString() << ":\n";
+            const std::string text = response["text"].asString();
+            for (size_t start = 0; start < text.size();) {
+                size_t end = text.find('\n', start);
+                if (end == std::string::npos) {
+                    end = text.size();
+                }
+                out_ << "      | " << text.substr(start, end - start) << "\n";
+                start = end + 1;
+            }
+        }
     } else if (op == "help") {
         for (const Json& shown : response["help"].asArray()) {
             out_ << "    help file " << shown["file"].asString() << ", topic "
