@@ -2,7 +2,8 @@
 # Builds the replacement host and runs the bundled examples against the plug-in: install in
 # simulation (the menu item and the four registered commands), uninstall; then install
 # with the host's hardware instrument against the simulated CAN bridge module and
-# controller, and a start-up fault.
+# controller, and a start-up fault; and on Ostrea an UnInstall that arrives while install's
+# question waits, which is refused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,3 +15,4 @@ for example in install-uninstall instrument; do
     build/release/bin/velmont-sim --host "${HOST:-sorrel}" --root "$root" \
         --script "examples/$example.jsonl"
 done
+build/release/bin/velmont-sim --host ostrea --root "$root" --script examples/ostrea-reentry.jsonl

@@ -35,6 +35,9 @@ struct OptionState {
     std::shared_ptr<CHW_Base> instrument;
     HardwareKind hardwareKind = HardwareKind::Sim;
     PerHostValues perHost;
+    // IOption operations running on the user-interface thread. More than one means that a
+    // call came in while another waits in a message box or dialog.
+    int32_t operationsInProgress = 0;
     // Command identities handed to the host; never reused while the module is loaded.
     std::atomic<int32_t> nextCommandIdentity{0x00010001};
 };
