@@ -89,12 +89,13 @@ int CHW_CAN1::readDataRecord(uint32_t qmapMask, double& timeStamp,
     const std::vector<double> items = controller_.query(
         platform::formatC("GETDAT? %lu, 0, 0", static_cast<unsigned long>(kDataRecordItems)),
         kDataRecordNumbers);
+    // Cleaned as the status reads are: what the controller sent may be no number.
     timeStamp = items[1];
-    values[kRecordStatus] = items[2];
-    values[kRecordBlockTemperature] = items[3];
-    values[kRecordField] = items[4];
-    values[kRecordPosition] = items[5];
-    values[kRecordPressure] = items[6];
+    values[kRecordStatus] = ReplyInteger(items[2]);
+    values[kRecordBlockTemperature] = ReplyReading(items[3]);
+    values[kRecordField] = ReplyReading(items[4]);
+    values[kRecordPosition] = ReplyReading(items[5]);
+    values[kRecordPressure] = ReplyReading(items[6]);
     values[kRecordImbalance] = readImbalance();
     values[kRecordResistance] = readResistance();
     values[kRecordTemperature] = readUserTemperature();

@@ -54,7 +54,8 @@ class CHW_CanBridge : public CHW_Base {
     void switchOff();
 
     bool writeByte(uint16_t index, uint8_t subIndex, uint8_t value);
-    bool writeFloat(uint16_t index, uint8_t subIndex, float value);
+    // False, and nothing sent, when the value is not finite or beyond the float range.
+    bool writeFloat(uint16_t index, uint8_t subIndex, double value);
     bool writeUnsigned(uint16_t index, uint8_t subIndex, uint32_t value);
     // The float at sub-index 1 of an entry; nothing when the read fails.
     std::optional<float> readFloat(uint16_t index);
@@ -72,6 +73,8 @@ class CHW_CanBridge : public CHW_Base {
     static void VIREO_CANAPI notify(uint32_t, uint32_t);
 
     Kind kind_;
+    // False once switching off began: a delivery in flight ends instead of draining on.
+    std::atomic<bool> receiving_{true};
     std::mutex coilMutex_;
     double coilCurrent_ = 0.0;
 };
