@@ -196,7 +196,7 @@ bool BridgeModule::undefineWithoutWaiting() const {
 }
 
 void BridgeModule::noteTeardown() {
-    if (notifying_) {
+    if (deliveryReadsInProgress_ > 0) {
         ++teardownDuringNotification_;
     }
 }
@@ -333,9 +333,11 @@ Status BridgeModule::readPdoEx(BoardHandle handle, Node* node, uint8_t* pdo, uin
     }
     if (faults_.pdoReadDelayMs > 0) {
         const auto delay = std::chrono::duration<double, std::milli>(faults_.pdoReadDelayMs);
+        ++deliveryReadsInProgress_;
         lock.unlock();
         std::this_thread::sleep_for(delay);
         lock.lock();
+        --deliveryReadsInProgress_;
         if (pending_.empty()) {
             return kNoData;
         }

@@ -115,8 +115,10 @@ class BridgeModule {
 
     std::mutex notificationMutex_;  // held while the notification runs, unless told not to
     std::atomic<canlink::Notification> notification_{nullptr};
-    // Nodes deleted or the board released while a notification still ran.
+    // Nodes deleted or the board released while a delivery was still being read: the
+    // instrument was taken apart under its notification.
     std::atomic<uint64_t> teardownDuringNotification_{0};
+    std::atomic<int> deliveryReadsInProgress_{0};
     bool stopStreaming_ = false;
     std::atomic<bool> notifying_{false};
     std::atomic<int64_t> lastProducedNs_{0};  // steady clock, for latency measurements  // between

@@ -11,13 +11,13 @@ constexpr uint8_t kStartupSub = 14;
 
 }  // namespace
 
-CHW_CAN1::CHW_CAN1(CHostLink& host)
-    : CHW_CanBridge(host, Kind{.userTemperatureFreshPdo = 1,
-                               .firstAcceptedPdo = 1,
-                               .pdoKindValue = 6,
-                               .streamingResetsCounts = true,
-                               .pauseBetweenDeliveries = true}),
-      controller_(host) {
+CHW_CAN1::CHW_CAN1(std::shared_ptr<CHostLink> host)
+    : CHW_CanBridge(std::move(host), Kind{.userTemperatureFreshPdo = 1,
+                                          .firstAcceptedPdo = 1,
+                                          .pdoKindValue = 6,
+                                          .streamingResetsCounts = true,
+                                          .pauseBetweenDeliveries = true}),
+      controller_(*host_) {
     if (!controller_.loadLibrary()) {
         errorState = 1;
         ShowMessage("SorrelComm.dll could not be loaded.", kInstallTitle);

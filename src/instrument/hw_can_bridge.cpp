@@ -94,8 +94,8 @@ double usableOrFailed(double value) {
 
 }  // namespace
 
-CHW_CanBridge::CHW_CanBridge(CHostLink& host, Kind kind)
-    : host_(host),
+CHW_CanBridge::CHW_CanBridge(std::shared_ptr<CHostLink> host, Kind kind)
+    : host_(std::move(host)),
       streams_(*platform::services().clock,
                PdoStreams::PublishedCounts{nullptr, nullptr, &staleCount[kImbalanceStream],
                                            &staleCount[kResistanceStream],
@@ -320,7 +320,7 @@ void CHW_CanBridge::fillQmapValues(uint32_t qmapMask,
         return;
     }
     std::array<double, kQmapCount> qmap{};
-    host_.GetQmapValues(qmapMask, qmap);
+    host_->GetQmapValues(qmapMask, qmap);
     std::copy(qmap.begin(), qmap.end(), values.begin() + kRecordFirstQmap);
 }
 

@@ -44,7 +44,7 @@ class CHW_CanBridge : public CHW_Base {
         bool pauseBetweenDeliveries;
     };
 
-    CHW_CanBridge(CHostLink& host, Kind kind);
+    CHW_CanBridge(std::shared_ptr<CHostLink> host, Kind kind);
 
     // Construction steps shared by both kinds: library, board, node. Shows the failure.
     void startBridgeModule();
@@ -63,7 +63,8 @@ class CHW_CanBridge : public CHW_Base {
     double readReading(uint16_t index);
     void fillQmapValues(uint32_t qmapMask, std::array<double, kRecordValueCount>& values);
 
-    CHostLink& host_;
+    // Shared, so the host link lives as long as any instrument that calls it.
+    std::shared_ptr<CHostLink> host_;
     CanLink link_;
     PdoStreams streams_;
 

@@ -94,13 +94,13 @@ int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimu
     // Any of the host's 32 bits counts here, not only the simulation request.
     state.perHost.hostSimulating = bSimulating != 0;
 
-    state.instrument = CreateInstrument(state.hardwareKind, host);
-    state.instrument->initialize(0);
-    if (state.instrument->errorState != 0) {
-        state.instrument.reset();
+    const auto instrument = CreateInstrument(state.hardwareKind, state.hostLink);
+    instrument->initialize(0);
+    if (instrument->errorState != 0) {
         dropHostLink();
         return 1;
     }
+    state.instrument.store(instrument);
 
     const bool hostSimulating = state.perHost.hostSimulating;
     state.perHost = PerHostValues::forHost(host.hostKind);

@@ -70,7 +70,7 @@ TEST_F(CanStreamingTest, ShutdownWaitsForADeliveryInFlightWhenTheLibraryDoesNot)
         }
         instrument->setStreaming(true);
         ASSERT_TRUE(waitForDeliveries(2));
-        can.set("pdoReadDelayMs", 50);  // each delivery now takes a while in the instrument
+        can.set("pdoReadDelayMs", 100);  // each delivery now takes a while in the instrument
         ASSERT_TRUE(waitUntilNotifying());
         instrument.reset();
         EXPECT_EQ(can.get("teardownDuringNotification"), 0.0);

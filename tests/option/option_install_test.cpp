@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 #include "instrument/hw_can1.hpp"
 #include "instrument/hw_can2.hpp"
 #include "instrument/hw_sim.hpp"
+#include "option/option.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
 #include "seqcmd/seq_cmd_datafile.hpp"
@@ -69,7 +69,8 @@ TEST_F(OptionInstallTest, HardwareKindFollowsHostAndSimulationRequest) {
         ASSERT_EQ(result, 0);
         EXPECT_EQ(optionState().hardwareKind, c.kind);
         EXPECT_EQ(optionState().perHost.hostSimulating, c.hostSimulating);
-        CHW_Base* instrument = optionState().instrument.get();
+        const auto held = optionState().instrument.load();
+        CHW_Base* instrument = held.get();
         switch (c.kind) {
             case HardwareKind::Sim:
                 EXPECT_TRUE(dynamic_cast<CHW_Sim*>(instrument));

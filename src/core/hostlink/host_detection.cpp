@@ -43,11 +43,11 @@ CHostLink& ConnectToHost() {
         if (automation::ClassRegistry::createObject(row.progId, host) != automation::kOk || !host) {
             break;
         }
-        state.hostLink = std::make_unique<CHostLink>(std::move(host));
+        state.hostLink = std::make_shared<CHostLink>(std::move(host));
         state.hostLink->hostKind = row.kind;
         return *state.hostLink;
     }
-    state.hostLink = std::make_unique<CHostLink>();
+    state.hostLink = std::make_shared<CHostLink>();
     return *state.hostLink;
 }
 
