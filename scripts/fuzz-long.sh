@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-1200}"
-bash scripts/install-deps.sh
-cmake --preset fuzz >/dev/null
-targets=()
-for corpus in fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
-cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
+source scripts/fuzz-build.sh
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 summary=()

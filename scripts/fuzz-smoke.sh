@@ -3,11 +3,7 @@
 # of its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset fuzz >/dev/null
-targets=()
-for corpus in fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
-cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
+source scripts/fuzz-build.sh
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for target in "${targets[@]}"; do

@@ -135,12 +135,7 @@ TEST_F(CanInstrumentTest, StreamingSwitchesTheBridgePdos) {
     const Lines off = {"WriteSDO 21 1 1801h 2 = 0", "WriteSDO 21 1 1802h 2 = 0"};
     for (bool firstKind : {true, false}) {
         SCOPED_TRACE(firstKind ? "first kind" : "second kind");
-        std::unique_ptr<CHW_Base> instrument;
-        if (firstKind) {
-            instrument = start<CHW_CAN1>();
-        } else {
-            instrument = start<CHW_CAN2>();
-        }
+        auto instrument = startKind(firstKind);
         const std::string kindValue = firstKind ? "6" : "4";
         EXPECT_EQ(instrument->setStreaming(true), 0);
         EXPECT_TRUE(instrument->streaming);

@@ -62,12 +62,7 @@ TEST_F(CanStreamingTest, ShutdownWaitsForADeliveryInFlightWhenTheLibraryDoesNot)
     };
     for (const bool firstKind : {true, false}) {
         SCOPED_TRACE(firstKind ? "first kind" : "second kind");
-        std::unique_ptr<CHW_Base> instrument;
-        if (firstKind) {
-            instrument = start<CHW_CAN1>();
-        } else {
-            instrument = start<CHW_CAN2>();
-        }
+        auto instrument = startKind(firstKind);
         instrument->setStreaming(true);
         ASSERT_TRUE(waitForDeliveries(2));
         can.set("pdoReadDelayMs", 100);  // each delivery now takes a while in the instrument

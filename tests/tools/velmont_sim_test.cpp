@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -227,6 +228,20 @@ TEST(VelmontSim, ABadCommandLineValueEndsWithTheUsage) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
     }
+}
+
+// A path's ".." segments never lead out of the root folder, whoever sends the request.
+TEST(VelmontSim, PathsStayUnderTheRoot) {
+    test::TempFolder outer;
+    const auto root = outer.path() / "root";
+    SimProcess sim({"--root", root.string()});
+    sim.send(R"({"id":1,"op":"writeFile","path":"C:\\..\\..\\escape.txt","text":"x"})");
+    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    sim.send(R"({"id":2,"op":"writeFile","path":"C:\\a\\..\\kept.txt","text":"x"})");
+    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    sim.wait();
+    EXPECT_FALSE(std::filesystem::exists(outer.path() / "escape.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root / "C" / "kept.txt"));
 }
 
 TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {

@@ -27,6 +27,12 @@ class SharedSlot {
         return value;
     }
     explicit operator bool() const { return load() != nullptr; }
+    // As a shared pointer would read and be assigned: a copy taken, a value stored.
+    operator std::shared_ptr<T>() const { return load(); }
+    SharedSlot& operator=(std::shared_ptr<T> value) {
+        store(std::move(value));
+        return *this;
+    }
 
   private:
     mutable std::mutex mutex_;
