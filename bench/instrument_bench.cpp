@@ -26,7 +26,7 @@ struct Rig {
         can.open(library);
         can.reset();
         can.set("noise", 0);
-        link.hostKind = HostKind::Fenwick;
+        link->hostKind = HostKind::Fenwick;
         instrument = std::make_unique<CHW_CAN2>(link);
         instrument->initialize(0);
     }
@@ -42,7 +42,8 @@ struct Rig {
     std::unique_ptr<platform::ScopedServices> scope;
     sim::SimCanControl can;
     automation::Ref<sim::SimHost> host = automation::makeRef<sim::SimHost>();
-    CHostLink link{automation::Ref<automation::Dispatch>(host.get())};
+    std::shared_ptr<CHostLink> link =
+        std::make_shared<CHostLink>(automation::Ref<automation::Dispatch>(host.get()));
     std::unique_ptr<CHW_CAN2> instrument;
 };
 

@@ -55,8 +55,8 @@ void BM_RefreshTick(benchmark::State& state) {
     can.open(desk.library);
     can.reset();
     auto host = automation::makeRef<sim::SimHost>();
-    CHostLink link{automation::Ref<automation::Dispatch>(host.get())};
-    link.hostKind = state.range(0) == 0 ? HostKind::Larkin : HostKind::Fenwick;
+    auto link = std::make_shared<CHostLink>(automation::Ref<automation::Dispatch>(host.get()));
+    link->hostKind = state.range(0) == 0 ? HostKind::Larkin : HostKind::Fenwick;
     std::shared_ptr<CHW_Base> instrument;
     if (state.range(0) == 0) {
         instrument = std::make_shared<CHW_Sim>(link);

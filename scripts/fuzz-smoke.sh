@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each for a bounded number of inputs.
+# Builds the fuzz targets (one per folder of fuzz/corpus) and runs each briefly on a copy
+# of its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_comma_helpers fuzz_calibration_table fuzz_table_builder
+source scripts/fuzz-build.sh
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in comma_helpers calibration_table table_builder; do
+for target in "${targets[@]}"; do
     cp -r "fuzz/corpus/$target" "$work/$target"
     "build/fuzz/bin/fuzz_$target" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 \
         "$work/$target" 2>&1 | tail -n 2

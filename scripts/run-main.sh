@@ -3,7 +3,8 @@
 # plain words what each step did: install in simulation (the menu item and the four
 # registered commands) and uninstall; install with the host's hardware instrument against
 # the simulated CAN bridge module and controller, and a start-up fault; the main window
-# and its Install, Bridge and Data File tabs, acted on as a user would.
+# and its Install, Bridge and Data File tabs, acted on as a user would; and on Ostrea an
+# UnInstall that arrives while install's question waits, which is refused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/dev/null
@@ -19,6 +20,10 @@ for example in install-uninstall instrument main-dialog; do
     build/release/bin/velmont-sim --host "$host" --root "$out/root" \
         --script "examples/$example.jsonl" --narrate --log "$out/$example.log"
 done
+echo
+echo "=== examples/ostrea-reentry.jsonl on an ostrea host ==="
+build/release/bin/velmont-sim --host ostrea --root "$out/root" \
+    --script examples/ostrea-reentry.jsonl --narrate --log "$out/ostrea-reentry.log"
 echo
 echo "The protocol lines of each run (requests marked >) are in $out/*.log."
 echo "Files the host and the plug-in wrote, under $out/root (C: is $out/root/C):"

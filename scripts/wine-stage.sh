@@ -18,7 +18,7 @@ fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
-    vireo_form_check vireo_main_dialog_check velmont-host CanLink SorrelComm
+    vireo_form_check vireo_main_dialog_check velmont-host CanLink SorrelComm vireo-cal
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -237,6 +237,17 @@ for host in SorrelView.exe Fenwick.exe; do
     check expect_line '"id":5' '"boardOpen":0.0' '"nodes":0.0' '"notification":0.0'
     stop_host
 done
+
+# --- the same table bytes as the Linux build ----------------------------------------------
+# A raw file with failed reads and time stamps on exact ties, rebuilt by vireo-cal.exe, must
+# give the table the Linux build gives (the unit tests hold it to the same expected file).
+cal_dir="$WINEPREFIX/drive_c/cal"
+mkdir -p "$cal_dir"
+cp tests/calibration/fixtures/failed-reads.DAT "$cal_dir/failed.DAT"
+rm -f "$cal_dir/failed.cal"
+(cd "$bin" && timeout 60 "$wine" vireo-cal.exe rebuild 'C:\cal\failed.cal' >/dev/null 2>&1) || true
+same_table() { cmp "$cal_dir/failed.cal" tests/calibration/fixtures/failed-reads.expected.cal; }
+check same_table
 
 check timeout 60 "$wine" regsvr32 /s /u "$bin/Vireo.dll"
 check key_missing 'HKCR\Vireo.VROObject'

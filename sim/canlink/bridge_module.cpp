@@ -1,10 +1,13 @@
 #include "sim/canlink/bridge_module.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
+#include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
 
@@ -28,6 +31,8 @@ constexpr uint8_t kLastPdo = 4;
 
 // The object dictionary entry each PDO carries.
 constexpr uint16_t kPdoSource[kLastPdo + 1] = {0, 0x6030, 0x6002, 0x6003, 0x6030};
+
+constexpr uint16_t kCoilEntry = 0x6020;
 
 bool isReadingEntry(uint16_t index, uint8_t subIndex) {
     return subIndex == 1 && ((index >= 0x6001 && index <= 0x6004) || index == 0x6030);
@@ -64,6 +69,7 @@ void BridgeModule::resetLocked() {
     periodMs_ = 100.0;
     pending_.clear();
     std::fill(std::begin(delivered_), std::end(delivered_), 0);
+    teardownDuringNotification_ = 0;
 }
 
 void BridgeModule::log(std::string line) {
@@ -98,8 +104,12 @@ Status BridgeModule::initBoard(BoardHandle* handle, int32_t a, int32_t b, int32_
 
 Status BridgeModule::defineCallbacks(BoardHandle handle, canlink::Notification notification,
                                      int32_t a, int32_t b, int32_t c) {
-    // Waits for a notification in progress, so none runs once this returns.
-    std::lock_guard notifying(notificationMutex_);
+    // Waits for a notification in progress, so none runs once this returns; unless told to
+    // behave as the real library may.
+    std::unique_lock notifying(notificationMutex_, std::defer_lock);
+    if (!undefineWithoutWaiting()) {
+        notifying.lock();
+    }
     std::lock_guard lock(mutex_);
     log(platform::formatC("DefineCallbacks %s %d %d %d", notification ? "set" : "none", a, b, c));
     if (!boardOk(handle)) {
@@ -110,6 +120,7 @@ Status BridgeModule::defineCallbacks(BoardHandle handle, canlink::Notification n
 }
 
 Status BridgeModule::releaseBoard(BoardHandle handle) {
+    noteTeardown();
     {
         std::lock_guard lock(mutex_);
         log("ReleaseBoard");
@@ -179,7 +190,19 @@ Status BridgeModule::setOperational(BoardHandle handle, Node node) {
     return 0;
 }
 
+bool BridgeModule::undefineWithoutWaiting() const {
+    std::lock_guard lock(mutex_);
+    return faults_.undefineWithoutWaiting;
+}
+
+void BridgeModule::noteTeardown() {
+    if (deliveryReadsInProgress_ > 0) {
+        ++teardownDuringNotification_;
+    }
+}
+
 Status BridgeModule::deleteNode(BoardHandle handle, Node node) {
+    noteTeardown();
     std::lock_guard lock(mutex_);
     log(platform::formatC("DeleteNode %d", node));
     if (!boardOk(handle)) {
@@ -248,12 +271,12 @@ float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     std::uniform_real_distribution<double> spread(-0.5, 0.5);
     switch (index) {
         case 0x6002:
-            return static_cast<float>(1.234 - t * t / 1800000.0 + 0.001 * coil + 0.001 * torque_ +
-                                      noise_ * spread(random_));
+            return platform::saturatingFloat(1.234 - t * t / 1800000.0 + 0.001 * coil +
+                                             0.001 * torque_ + noise_ * spread(random_));
         case 0x6003:
-            return static_cast<float>(t * t / 3000.0 + 678.9);
+            return platform::saturatingFloat(t * t / 3000.0 + 678.9);
         case 0x6030:
-            return static_cast<float>(t);
+            return platform::saturatingFloat(t);
         default:
             return 1000.0f;
     }
@@ -275,6 +298,9 @@ Status BridgeModule::readSdo(BoardHandle handle, Node node, int32_t channel, uin
     std::vector<uint8_t> bytes(4, 0);
     if (isReadingEntry(index, subIndex)) {
         const float value = readingOf(index, subIndex);
+        std::memcpy(bytes.data(), &value, sizeof value);
+    } else if (faults_.nonFinite && index == kCoilEntry && subIndex == 1) {
+        const float value = std::numeric_limits<float>::infinity();  // the coil reads back so
         std::memcpy(bytes.data(), &value, sizeof value);
     } else if (auto it = dictionary_.find({index, subIndex}); it != dictionary_.end()) {
         bytes = it->second;
@@ -298,12 +324,23 @@ Status BridgeModule::createPdo(BoardHandle handle, Node node, uint8_t pdo, int32
 
 Status BridgeModule::readPdoEx(BoardHandle handle, Node* node, uint8_t* pdo, uint8_t* third,
                                uint8_t* data, double* timeStamp) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!boardOk(handle)) {
         return kBadHandle;
     }
     if (pending_.empty()) {
         return kNoData;
+    }
+    if (faults_.pdoReadDelayMs > 0) {
+        const auto delay = std::chrono::duration<double, std::milli>(faults_.pdoReadDelayMs);
+        ++deliveryReadsInProgress_;
+        lock.unlock();
+        std::this_thread::sleep_for(delay);
+        lock.lock();
+        --deliveryReadsInProgress_;
+        if (pending_.empty()) {
+            return kNoData;
+        }
     }
     const Pending next = pending_.front();
     pending_.pop_front();
@@ -387,26 +424,37 @@ void BridgeModule::streamLoop() {
                 return;
             }
         }
-        notifying_ = true;
         if (produce()) {
-            std::lock_guard notifying(notificationMutex_);
-            if (notification_ != nullptr) {
-                notification_(0, 0);
+            std::unique_lock notifying(notificationMutex_, std::defer_lock);
+            if (!undefineWithoutWaiting()) {
+                notifying.lock();
+            }
+            if (const canlink::Notification notification = notification_.load()) {
+                notifying_ = true;
+                notification(0, 0);
+                notifying_ = false;
             }
         }
-        notifying_ = false;
     }
 }
 
 bool BridgeModule::control(const std::string& key, double value) {
     std::lock_guard lock(mutex_);
-    const auto status = static_cast<Status>(value);
+    // Settings come from outside: a value the setting's type cannot hold is refused.
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    const auto status = platform::exactInteger<Status>(value);
+    const bool isStatus = key.starts_with("fail") && key != "failSdoIndex";
+    if (isStatus && !status) {
+        return false;
+    }
     if (key == "reset") {
         resetLocked();
     } else if (key == "clearTraffic") {
         traffic_.clear();
     } else if (key == "periodMs") {
-        periodMs_ = std::max(1.0, value);
+        periodMs_ = std::clamp(value, 1.0, 1e9);
     } else if (key == "userTemperature") {
         userTemperature_ = value;
     } else if (key == "torque") {
@@ -417,26 +465,38 @@ bool BridgeModule::control(const std::string& key, double value) {
         faults_.nonFinite = value != 0;
     } else if (key == "stopStream") {
         faults_.streamStopped = value != 0;
+    } else if (key == "undefineWithoutWaiting") {
+        faults_.undefineWithoutWaiting = value != 0;
+    } else if (key == "pdoReadDelayMs") {
+        faults_.pdoReadDelayMs = std::clamp(value, 0.0, 10000.0);
     } else if (key == "stallMs") {
         faults_.stallUntilMs = nowMs() + value;
     } else if (key == "failInitBoard") {
-        faults_.initBoard = status;
+        faults_.initBoard = *status;
     } else if (key == "failInitInterface") {
-        faults_.initInterface = status;
+        faults_.initInterface = *status;
     } else if (key == "failAddNode") {
-        faults_.addNode = status;
+        faults_.addNode = *status;
     } else if (key == "failSearchNode") {
-        faults_.searchNode = status;
+        faults_.searchNode = *status;
     } else if (key == "failSdoRead") {
-        faults_.sdoRead = status;
+        faults_.sdoRead = *status;
     } else if (key == "failSdoWrite") {
-        faults_.sdoWrite = status;
+        faults_.sdoWrite = *status;
     } else if (key == "failSdoIndex") {
-        faults_.sdoIndex = static_cast<uint16_t>(value);
+        const auto index = platform::exactInteger<uint16_t>(value);
+        if (!index) {
+            return false;
+        }
+        faults_.sdoIndex = *index;
     } else if (key.size() == 13 && key.starts_with("transmission") && key[12] >= '1' &&
                key[12] <= '4') {
         const auto index = static_cast<uint16_t>(kFirstPdoParameters + (key[12] - '1'));
-        dictionary_[{index, kTransmissionSub}] = {static_cast<uint8_t>(value)};
+        const auto transmission = platform::exactInteger<uint8_t>(value);
+        if (!transmission) {
+            return false;
+        }
+        dictionary_[{index, kTransmissionSub}] = {*transmission};
     } else {
         return false;
     }
@@ -466,6 +526,8 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = streamer_.joinable() ? 1 : 0;
     } else if (key == "lastProducedNs") {
         value = static_cast<double>(lastProducedNs_.load());
+    } else if (key == "teardownDuringNotification") {
+        value = static_cast<double>(teardownDuringNotification_.load());
     } else if (key == "notifying") {
         value = notifying_ ? 1 : 0;
     } else if (key == "pending") {

@@ -72,6 +72,10 @@ class BridgeModule {
         bool nonFinite = false;
         bool streamStopped = false;
         double stallUntilMs = 0.0;
+        // Dropping the notification returns at once, even while one runs (the real library
+        // promises no wait), and each delivery read takes this long (real time).
+        bool undefineWithoutWaiting = false;
+        double pdoReadDelayMs = 0.0;
     };
 
     void log(std::string line);
@@ -84,6 +88,8 @@ class BridgeModule {
     std::string describeWrite(uint16_t index, uint8_t subIndex, uint32_t size,
                               const void* data) const;
     void resetLocked();
+    bool undefineWithoutWaiting() const;
+    void noteTeardown();
     void startStreamer();
     void stopStreamer();
     void streamLoop();
@@ -107,8 +113,12 @@ class BridgeModule {
     uint64_t delivered_[5] = {};
     std::minstd_rand random_{12345};
 
-    std::mutex notificationMutex_;  // held while the notification runs
-    canlink::Notification notification_ = nullptr;
+    std::mutex notificationMutex_;  // held while the notification runs, unless told not to
+    std::atomic<canlink::Notification> notification_{nullptr};
+    // Nodes deleted or the board released while a delivery was still being read: the
+    // instrument was taken apart under its notification.
+    std::atomic<uint64_t> teardownDuringNotification_{0};
+    std::atomic<int> deliveryReadsInProgress_{0};
     bool stopStreaming_ = false;
     std::atomic<bool> notifying_{false};
     std::atomic<int64_t> lastProducedNs_{0};  // steady clock, for latency measurements  // between

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
-#include "platform/services.hpp"
+#include "platform/time_base.hpp"
 
 namespace vireo::sim {
 
@@ -36,8 +37,8 @@ std::string SorrelController::dataItems(uint32_t mask) {
     const PlatformModel::State s = platform_.state();
     const int32_t statusWord =
         s.temperatureStatus + 16 * s.fieldStatus + 256 * s.chamberStatus + 4096 * s.rotatorStatus;
-    const double seconds = static_cast<double>(platform::services().clock->elapsedMs()) / 1000.0;
-    std::string reply = platform::formatC("%u,", mask) + number(seconds);
+    // Stamped on the host's time base, like the module's own records.
+    std::string reply = platform::formatC("%u,", mask) + number(platform::hostTimeStamp());
     for (uint32_t item = 0; item < 32; ++item) {
         if ((mask & (1u << item)) == 0) {
             continue;
@@ -80,7 +81,7 @@ ControllerReply SorrelController::answer(const std::string& command) {
         return {0, platform::formatC("%d", platform_.state().chamberStatus), ""};
     }
     if (keyword == "CHAMBER" && !args.empty()) {
-        platform_.setChamber(static_cast<int32_t>(arg(0)));
+        platform_.setChamber(platform::clampToInteger<int32_t>(arg(0), -1));
         return {};
     }
     if (keyword == "MOVE?") {
@@ -88,7 +89,10 @@ ControllerReply SorrelController::answer(const std::string& command) {
         return {0, number(s.rotatorPosition) + platform::formatC(",%d", s.rotatorStatus), ""};
     }
     if (keyword == "GETDAT?" && !args.empty()) {
-        return {0, dataItems(static_cast<uint32_t>(arg(0))), ""};
+        if (const auto mask = platform::exactInteger<uint32_t>(arg(0))) {
+            return {0, dataItems(*mask), ""};
+        }
+        return {kFailure, "", "Bad item mask: " + command};
     }
     if (keyword == "TEMP" && args.size() >= 2) {
         platform_.setTemperature(arg(0), arg(1), platform_.state().temperatureMode);
@@ -99,7 +103,7 @@ ControllerReply SorrelController::answer(const std::string& command) {
         return {};
     }
     if (keyword == "HOLDOFF" && !args.empty()) {
-        holdoff_ = static_cast<int32_t>(arg(0));
+        holdoff_ = platform::clampToInteger<int32_t>(arg(0));
         return {};
     }
     return {kFailure, "", "Unknown command: " + command};

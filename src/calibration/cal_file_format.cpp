@@ -1,6 +1,8 @@
 #include "calibration/cal_file_format.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/helpers/csv_fields.hpp"
 #include "platform/numeric_text.hpp"
@@ -45,6 +47,18 @@ std::vector<std::string> headerLines() {
 }
 
 namespace {
+// A row with a number that is not finite is not written at all: such a block had no valid
+// reading, and the text of a non-number ("nan", or "-1.#IND" from some runtimes) would
+// read back as a number. The raw file keeps the readings.
+bool allFinite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+bool allFinite(const BlockValues& v) {
+    return allFinite({v.timeStamp, v.userTemperature, v.bridgeRatio, v.bridgeImbalance,
+                      v.bridgeResistance, v.systemTemperature, v.magneticField, v.samplePosition});
+}
+
 std::string platformColumns(int status, double systemTemperature, double magneticField,
                             double samplePosition) {
     return formatC(",%i,%.3f,%.3f,%.3f", status, systemTemperature, magneticField, samplePosition);
@@ -52,6 +66,9 @@ std::string platformColumns(int status, double systemTemperature, double magneti
 }  // namespace
 
 std::string baselineRow(const BlockValues& v) {
+    if (!allFinite(v)) {
+        return {};
+    }
     return formatC("%i,%.2f,%.3f,%.9f,%.9f,%.3f,%.9f", kBaselineRow, v.timeStamp, v.userTemperature,
                    v.bridgeRatio, v.bridgeImbalance, v.bridgeResistance, v.bridgeRatio) +
            platformColumns(v.status, v.systemTemperature, v.magneticField, v.samplePosition) +
@@ -59,6 +76,9 @@ std::string baselineRow(const BlockValues& v) {
 }
 
 std::string coilBlockRow(const BlockValues& v) {
+    if (!allFinite(v)) {
+        return {};
+    }
     return formatC("%i,%.2f,%.3f,%.9f,%.9f,%.3f", kCoilBlockRow, v.timeStamp, v.userTemperature,
                    v.bridgeRatio, v.bridgeImbalance, v.bridgeResistance) +
            platformColumns(v.status, v.systemTemperature, v.magneticField, v.samplePosition) +
@@ -68,6 +88,10 @@ std::string coilBlockRow(const BlockValues& v) {
 std::string coefficientRow(double timeStamp, double userTemperature, double rawCoefficient,
                            int status, double systemTemperature, double magneticField,
                            double samplePosition) {
+    if (!allFinite({timeStamp, userTemperature, rawCoefficient, systemTemperature, magneticField,
+                    samplePosition})) {
+        return {};
+    }
     return formatC("%i,%.2f,%.3f,%.9f", kCoefficientRow, timeStamp, userTemperature,
                    rawCoefficient) +
            platformColumns(status, systemTemperature, magneticField, samplePosition) + kLineEnd;
@@ -75,6 +99,9 @@ std::string coefficientRow(double timeStamp, double userTemperature, double rawC
 
 std::string fittedCoefficientRow(double timeStamp, double userTemperature, double coefficient,
                                  double fitErrorPercent) {
+    if (!allFinite({timeStamp, userTemperature, coefficient, fitErrorPercent})) {
+        return {};
+    }
     return formatC("%i,%.2f,%.3f,%.9f,%.3f", kFittedCoefficientRow, timeStamp, userTemperature,
                    coefficient, fitErrorPercent) +
            kLineEnd;
@@ -82,6 +109,9 @@ std::string fittedCoefficientRow(double timeStamp, double userTemperature, doubl
 
 std::string smoothedBaselineRow(double timeStamp, double userTemperature, double baselineRatio,
                                 double baselineErrorNm) {
+    if (!allFinite({timeStamp, userTemperature, baselineRatio, baselineErrorNm})) {
+        return {};
+    }
     return formatC("%i,%.2f,%.3f,%.9f,%.12f", kSmoothedBaselineRow, timeStamp, userTemperature,
                    baselineRatio, baselineErrorNm) +
            kLineEnd;

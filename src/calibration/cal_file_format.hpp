@@ -41,6 +41,7 @@ struct BlockValues {
     double samplePosition = 0;
 };
 
+// The data rows; empty text (no row) when a number of the row is not finite.
 std::string baselineRow(const BlockValues& v);
 std::string coilBlockRow(const BlockValues& v);
 std::string coefficientRow(double timeStamp, double userTemperature, double rawCoefficient,

@@ -5,6 +5,8 @@
 
 #include "core/helpers/csv_fields.hpp"
 #include "core/hostlink/host_link.hpp"
+#include "core/state/readings.hpp"
+#include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
 
@@ -17,12 +19,11 @@ std::vector<double> ParseControllerReply(std::string reply, size_t count) {
 }
 
 int32_t ReplyInteger(double number) {
-    if (!std::isfinite(number)) {
-        return 0;
-    }
-    constexpr double kLowest = std::numeric_limits<int32_t>::min();
-    constexpr double kHighest = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(std::clamp(number, kLowest, kHighest));
+    return std::isfinite(number) ? platform::clampToInteger<int32_t>(number) : 0;
+}
+
+double ReplyReading(double number) {
+    return std::isfinite(number) ? number : READ_FAILED;
 }
 
 ControllerCommands::ControllerCommands(CHostLink& host) : host_(host) {}

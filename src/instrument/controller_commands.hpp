@@ -22,6 +22,8 @@ std::vector<double> ParseControllerReply(std::string reply, size_t count = 10);
 
 // Integer view of a reply number (status codes); 0 when it is no number at all.
 int32_t ReplyInteger(double number);
+// A reply number as a reading for a data record; READ_FAILED when it is not finite.
+double ReplyReading(double number);
 
 // The platform as the controller's command strings reach it, through the host.
 class ControllerCommands {

@@ -11,13 +11,13 @@ constexpr uint8_t kStartupSub = 14;
 
 }  // namespace
 
-CHW_CAN1::CHW_CAN1(CHostLink& host)
-    : CHW_CanBridge(host, Kind{.userTemperatureFreshPdo = 1,
-                               .firstAcceptedPdo = 1,
-                               .pdoKindValue = 6,
-                               .streamingResetsCounts = true,
-                               .pauseBetweenDeliveries = true}),
-      controller_(host) {
+CHW_CAN1::CHW_CAN1(std::shared_ptr<CHostLink> host)
+    : CHW_CanBridge(std::move(host), Kind{.userTemperatureFreshPdo = 1,
+                                          .firstAcceptedPdo = 1,
+                                          .pdoKindValue = 6,
+                                          .streamingResetsCounts = true,
+                                          .pauseBetweenDeliveries = true}),
+      controller_(*host_) {
     if (!controller_.loadLibrary()) {
         errorState = 1;
         ShowMessage("SorrelComm.dll could not be loaded.", kInstallTitle);
@@ -89,12 +89,13 @@ int CHW_CAN1::readDataRecord(uint32_t qmapMask, double& timeStamp,
     const std::vector<double> items = controller_.query(
         platform::formatC("GETDAT? %lu, 0, 0", static_cast<unsigned long>(kDataRecordItems)),
         kDataRecordNumbers);
+    // Cleaned as the status reads are: what the controller sent may be no number.
     timeStamp = items[1];
-    values[kRecordStatus] = items[2];
-    values[kRecordBlockTemperature] = items[3];
-    values[kRecordField] = items[4];
-    values[kRecordPosition] = items[5];
-    values[kRecordPressure] = items[6];
+    values[kRecordStatus] = ReplyInteger(items[2]);
+    values[kRecordBlockTemperature] = ReplyReading(items[3]);
+    values[kRecordField] = ReplyReading(items[4]);
+    values[kRecordPosition] = ReplyReading(items[5]);
+    values[kRecordPressure] = ReplyReading(items[6]);
     values[kRecordImbalance] = readImbalance();
     values[kRecordResistance] = readResistance();
     values[kRecordTemperature] = readUserTemperature();

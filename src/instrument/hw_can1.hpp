@@ -9,7 +9,7 @@ namespace vireo {
 // strings (Sorrel hosts).
 class CHW_CAN1 final : public CHW_CanBridge {
   public:
-    explicit CHW_CAN1(CHostLink& host);
+    explicit CHW_CAN1(std::shared_ptr<CHostLink> host);
     ~CHW_CAN1() override;
 
     int initialize(int reserved) override;

@@ -23,12 +23,12 @@ ValueAndStatus ask(CHostLink& host, int32_t (CHostLink::*read)(double&, int32_t&
 
 }  // namespace
 
-CHW_CAN2::CHW_CAN2(CHostLink& host)
-    : CHW_CanBridge(host, Kind{.userTemperatureFreshPdo = 4,
-                               .firstAcceptedPdo = 2,
-                               .pdoKindValue = 4,
-                               .streamingResetsCounts = false,
-                               .pauseBetweenDeliveries = false}) {
+CHW_CAN2::CHW_CAN2(std::shared_ptr<CHostLink> host)
+    : CHW_CanBridge(std::move(host), Kind{.userTemperatureFreshPdo = 4,
+                                          .firstAcceptedPdo = 2,
+                                          .pdoKindValue = 4,
+                                          .streamingResetsCounts = false,
+                                          .pauseBetweenDeliveries = false}) {
     startBridgeModule();
 }
 
@@ -53,57 +53,57 @@ int CHW_CAN2::initialize(int) {
 
 int CHW_CAN2::chamberStatus() {
     int32_t status = 0;
-    host_.GetChamber(status);
+    host_->GetChamber(status);
     return status;
 }
 
 void CHW_CAN2::setChamber(int command) {
-    host_.SetChamber(command);
+    host_->SetChamber(command);
 }
 
 double CHW_CAN2::position() {
-    return ask(host_, &CHostLink::GetPosition).value;
+    return ask(*host_, &CHostLink::GetPosition).value;
 }
 
 int CHW_CAN2::positionStatus() {
-    return ask(host_, &CHostLink::GetPosition).status;
+    return ask(*host_, &CHostLink::GetPosition).status;
 }
 
 int CHW_CAN2::temperatureStatus() {
-    return ask(host_, &CHostLink::GetTemperature).status;
+    return ask(*host_, &CHostLink::GetTemperature).status;
 }
 
 double CHW_CAN2::temperature() {
-    return ask(host_, &CHostLink::GetTemperature).value;
+    return ask(*host_, &CHostLink::GetTemperature).value;
 }
 
 double CHW_CAN2::field() {
-    return ask(host_, &CHostLink::GetField).value;
+    return ask(*host_, &CHostLink::GetField).value;
 }
 
 int CHW_CAN2::fieldStatus() {
-    return ask(host_, &CHostLink::GetField).status;
+    return ask(*host_, &CHostLink::GetField).status;
 }
 
 void CHW_CAN2::setTemperature(double setpoint, double rate) {
     double presentSetpoint = 0.0;
     double presentRate = 0.0;
     int32_t mode = 0;
-    host_.GetTemperatureSetpoints(presentSetpoint, presentRate, mode);
-    host_.SetTemperature(setpoint, rate, mode);
+    host_->GetTemperatureSetpoints(presentSetpoint, presentRate, mode);
+    host_->SetTemperature(setpoint, rate, mode);
 }
 
 void CHW_CAN2::setField(double target, double rate) {
-    host_.SetField(target, rate);
+    host_->SetField(target, rate);
 }
 
 double CHW_CAN2::pressure() {
-    return ask(host_, &CHostLink::GetPressure).value;
+    return ask(*host_, &CHostLink::GetPressure).value;
 }
 
 double CHW_CAN2::blockTemperature() {
     double value = 0.0;
-    host_.GetDiagTemp(value);
+    host_->GetDiagTemp(value);
     return value;
 }
 

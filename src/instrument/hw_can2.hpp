@@ -8,7 +8,7 @@ namespace vireo {
 // interface (Fenwick and Ostrea hosts).
 class CHW_CAN2 final : public CHW_CanBridge {
   public:
-    explicit CHW_CAN2(CHostLink& host);
+    explicit CHW_CAN2(std::shared_ptr<CHostLink> host);
     ~CHW_CAN2() override;
 
     int initialize(int reserved) override;

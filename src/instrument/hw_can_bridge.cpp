@@ -1,10 +1,12 @@
 #include "instrument/hw_can_bridge.hpp"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 
 #include "core/helpers/message_box.hpp"
 #include "core/hostlink/host_link.hpp"
+#include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
 
@@ -36,10 +38,50 @@ constexpr uint8_t kResistancePdo = 3;
 constexpr uint8_t kUserTemperatureLatestPdo = 4;
 constexpr int64_t kDeliveryPauseMs = 1;
 
-// The one instance the library's notification reaches; set while the notification is defined.
-std::atomic<CHW_CanBridge*>& notifiedInstrument() {
-    static std::atomic<CHW_CanBridge*> instrument{nullptr};
-    return instrument;
+// The one instance the library's notification reaches, set while the notification is
+// defined. The library does not promise that dropping the notification waits for one that
+// runs, so closing counts the deliveries in flight and waits for them to end.
+class NotificationGate {
+  public:
+    void open(CHW_CanBridge* instrument) {
+        std::lock_guard lock(mutex_);
+        instrument_ = instrument;
+    }
+    void close(const CHW_CanBridge* instrument) {
+        std::unique_lock lock(mutex_);
+        if (instrument_ == instrument) {
+            instrument_ = nullptr;
+        }
+        idle_.wait(lock, [this] { return inFlight_ == 0; });
+    }
+    void deliver() {
+        CHW_CanBridge* instrument = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (instrument_ == nullptr) {
+                return;
+            }
+            instrument = instrument_;
+            ++inFlight_;
+        }
+        instrument->onCanReceive();
+        {
+            std::lock_guard lock(mutex_);
+            --inFlight_;
+        }
+        idle_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    CHW_CanBridge* instrument_ = nullptr;
+    int inFlight_ = 0;
+};
+
+NotificationGate& notificationGate() {
+    static NotificationGate gate;
+    return gate;
 }
 
 uint16_t channelIndex(int channel) {
@@ -52,8 +94,8 @@ double usableOrFailed(double value) {
 
 }  // namespace
 
-CHW_CanBridge::CHW_CanBridge(CHostLink& host, Kind kind)
-    : host_(host),
+CHW_CanBridge::CHW_CanBridge(std::shared_ptr<CHostLink> host, Kind kind)
+    : host_(std::move(host)),
       streams_(*platform::services().clock,
                PdoStreams::PublishedCounts{nullptr, nullptr, &staleCount[kImbalanceStream],
                                            &staleCount[kResistanceStream],
@@ -86,7 +128,8 @@ void CHW_CanBridge::startBridgeModule() {
 void CHW_CanBridge::finishInitialize() {
     setCalibrationCoil(0);
     link_.defineNotification(nullptr);
-    notifiedInstrument() = this;
+    receiving_ = true;
+    notificationGate().open(this);
     link_.defineNotification(&CHW_CanBridge::notify);
 }
 
@@ -98,25 +141,27 @@ void CHW_CanBridge::switchOff() {
     setBridge(3, 0, 0, 0, 0, 0);
     setStreaming(false);
     setCalibrationCoil(0);
+    receiving_ = false;  // a delivery in flight stops at its next reading
     link_.defineNotification(nullptr);
-    // No delivery can reach this instance once the library has dropped the notification.
-    CHW_CanBridge* self = this;
-    notifiedInstrument().compare_exchange_strong(self, nullptr);
+    notificationGate().close(this);
 }
 
 void VIREO_CANAPI CHW_CanBridge::notify(uint32_t, uint32_t) {
-    if (CHW_CanBridge* instrument = notifiedInstrument().load()) {
-        instrument->onCanReceive();
-    }
+    notificationGate().deliver();
 }
 
 bool CHW_CanBridge::writeByte(uint16_t index, uint8_t subIndex, uint8_t value) {
     return link_.writeSdo(kBridgeNode, index, subIndex, &value, sizeof value) == 0;
 }
 
-bool CHW_CanBridge::writeFloat(uint16_t index, uint8_t subIndex, float value) {
+bool CHW_CanBridge::writeFloat(uint16_t index, uint8_t subIndex, double value) {
+    // The module takes floats: a value no float holds is not sent at all.
+    const auto single = platform::finiteFloat(value);
+    if (!single) {
+        return false;
+    }
     uint8_t bytes[sizeof(float)];
-    std::memcpy(bytes, &value, sizeof value);
+    std::memcpy(bytes, &*single, sizeof *single);
     return link_.writeSdo(kBridgeNode, index, subIndex, bytes, sizeof bytes) == 0;
 }
 
@@ -151,9 +196,9 @@ void CHW_CanBridge::setBridge(int channel, double currentLimit, double powerLimi
     }
     writeByte(index, kChannelOnSub, 1);
     writeByte(index, kChannelSub4, 0);
-    writeFloat(index, kCurrentLimitSub, static_cast<float>(currentLimit));
-    writeFloat(index, kPowerLimitSub, static_cast<float>(powerLimit));
-    writeFloat(index, kVoltageLimitSub, static_cast<float>(voltageLimit));
+    writeFloat(index, kCurrentLimitSub, currentLimit);
+    writeFloat(index, kPowerLimitSub, powerLimit);
+    writeFloat(index, kVoltageLimitSub, voltageLimit);
     writeByte(index, kChannelSub12, 0);
     writeByte(index, kChannelApplySub, 1);
 }
@@ -227,7 +272,10 @@ double CHW_CanBridge::latestUserTemperature() {
 }
 
 void CHW_CanBridge::setCalibrationCoil(double current) {
-    writeFloat(kCoilIndex, kReadingSub, static_cast<float>(current));
+    if (!platform::finiteFloat(current)) {
+        return;  // no current the module could take
+    }
+    writeFloat(kCoilIndex, kReadingSub, current);
     std::lock_guard lock(coilMutex_);
     coilCurrent_ = current;
 }
@@ -235,7 +283,7 @@ void CHW_CanBridge::setCalibrationCoil(double current) {
 double CHW_CanBridge::calibrationCoil() {
     const auto value = readFloat(kCoilIndex);
     std::lock_guard lock(coilMutex_);
-    if (value) {
+    if (value && std::isfinite(*value)) {  // the last finite value stands otherwise
         coilCurrent_ = *value;
     }
     return coilCurrent_;
@@ -243,7 +291,7 @@ double CHW_CanBridge::calibrationCoil() {
 
 void CHW_CanBridge::onCanReceive() {
     const uint8_t first = kind_.firstAcceptedPdo;
-    for (;;) {
+    while (receiving_) {
         canlink::Node node = 0;
         uint8_t pdo = 0;
         std::array<uint8_t, canlink::kPdoDataSize> data{};
@@ -272,7 +320,7 @@ void CHW_CanBridge::fillQmapValues(uint32_t qmapMask,
         return;
     }
     std::array<double, kQmapCount> qmap{};
-    host_.GetQmapValues(qmapMask, qmap);
+    host_->GetQmapValues(qmapMask, qmap);
     std::copy(qmap.begin(), qmap.end(), values.begin() + kRecordFirstQmap);
 }
 

@@ -44,7 +44,7 @@ class CHW_CanBridge : public CHW_Base {
         bool pauseBetweenDeliveries;
     };
 
-    CHW_CanBridge(CHostLink& host, Kind kind);
+    CHW_CanBridge(std::shared_ptr<CHostLink> host, Kind kind);
 
     // Construction steps shared by both kinds: library, board, node. Shows the failure.
     void startBridgeModule();
@@ -54,7 +54,8 @@ class CHW_CanBridge : public CHW_Base {
     void switchOff();
 
     bool writeByte(uint16_t index, uint8_t subIndex, uint8_t value);
-    bool writeFloat(uint16_t index, uint8_t subIndex, float value);
+    // False, and nothing sent, when the value is not finite or beyond the float range.
+    bool writeFloat(uint16_t index, uint8_t subIndex, double value);
     bool writeUnsigned(uint16_t index, uint8_t subIndex, uint32_t value);
     // The float at sub-index 1 of an entry; nothing when the read fails.
     std::optional<float> readFloat(uint16_t index);
@@ -62,7 +63,8 @@ class CHW_CanBridge : public CHW_Base {
     double readReading(uint16_t index);
     void fillQmapValues(uint32_t qmapMask, std::array<double, kRecordValueCount>& values);
 
-    CHostLink& host_;
+    // Shared, so the host link lives as long as any instrument that calls it.
+    std::shared_ptr<CHostLink> host_;
     CanLink link_;
     PdoStreams streams_;
 
@@ -72,6 +74,8 @@ class CHW_CanBridge : public CHW_Base {
     static void VIREO_CANAPI notify(uint32_t, uint32_t);
 
     Kind kind_;
+    // False once switching off began: a delivery in flight ends instead of draining on.
+    std::atomic<bool> receiving_{true};
     std::mutex coilMutex_;
     double coilCurrent_ = 0.0;
 };

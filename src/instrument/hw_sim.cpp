@@ -21,23 +21,34 @@ constexpr int kStatusFalling = 7;
 
 }  // namespace
 
-CHW_Sim::CHW_Sim(CHostLink& host)
-    : host_(host), loop_(*platform::services().loop), random_(std::random_device{}()) {
-    timer_ = loop_.setTimer(kStepPeriodMs, [this] { step(); });
+CHW_Sim::CHW_Sim(std::shared_ptr<CHostLink> host)
+    : host_(std::move(host)),
+      loop_(*platform::services().loop),
+      shared_(std::make_shared<Shared>()) {
+    shared_->random.seed(std::random_device{}());
+    timer_ = loop_.setTimer(kStepPeriodMs, [shared = shared_] { stepModel(*shared); });
 }
 
 CHW_Sim::~CHW_Sim() {
-    loop_.killTimer(timer_);
+    if (loop_.isLoopThread()) {
+        loop_.killTimer(timer_);
+    } else {
+        loop_.post([&loop = loop_, timer = timer_] { loop.killTimer(timer); });
+    }
 }
 
 CHW_Sim::Model CHW_Sim::snapshot() const {
-    std::lock_guard lock(mutex_);
-    return model_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->model;
 }
 
 void CHW_Sim::step() {
-    std::lock_guard lock(mutex_);
-    Model& m = model_;
+    stepModel(*shared_);
+}
+
+void CHW_Sim::stepModel(Shared& shared) {
+    std::lock_guard lock(shared.mutex);
+    Model& m = shared.model;
     if (m.temperatureSetpoint > m.temperature) {
         m.temperature = std::min(m.temperature + kTemperatureStepK, m.temperatureSetpoint);
     }
@@ -89,42 +100,42 @@ int CHW_Sim::chamberStatus() {
 }
 
 void CHW_Sim::setChamber(int command) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
     switch (command) {
         case kChamberSeal:
-            model_.chamberState = kChamberSealed;
+            shared_->model.chamberState = kChamberSealed;
             break;
         case kChamberPurgeSeal:
-            model_.chamberState = kChamberPurging;
+            shared_->model.chamberState = kChamberPurging;
             break;
         case kChamberVentSeal:
-            model_.chamberState = kChamberVenting;
+            shared_->model.chamberState = kChamberVenting;
             break;
         case kChamberPumpContinuous:
-            model_.chamberState = kChamberPumping;
+            shared_->model.chamberState = kChamberPumping;
             break;
         case kChamberVentContinuous:
-            model_.chamberState = kChamberFlooding;
+            shared_->model.chamberState = kChamberFlooding;
             break;
         case kChamberHighVacuumCommand:
-            model_.chamberState = kChamberPreHighVacuum;
+            shared_->model.chamberState = kChamberPreHighVacuum;
             break;
         default:
             break;
     }
-    const int s = model_.chamberState;
+    const int s = shared_->model.chamberState;
     if (s == kChamberPurging || s == kChamberVenting || s == kChamberPreHighVacuum) {
-        model_.chamberCountdown = kChamberCountdownSteps;
+        shared_->model.chamberCountdown = kChamberCountdownSteps;
     }
 }
 
 double CHW_Sim::position() {
-    if (host_.hostKind != HostKind::Fenwick && host_.hostKind != HostKind::Ostrea) {
+    if (host_->hostKind != HostKind::Fenwick && host_->hostKind != HostKind::Ostrea) {
         return 0.0;
     }
     double value = 0.0;
     int32_t status = 0;
-    host_.GetPosition(value, status);
+    host_->GetPosition(value, status);
     return value;
 }
 
@@ -151,10 +162,10 @@ int CHW_Sim::fieldStatus() {
 }
 
 double CHW_Sim::readImbalance() {
-    std::lock_guard lock(mutex_);
-    const double t = model_.temperature;
-    const auto r = static_cast<uint64_t>(random_());
-    return 1.234 - t * t / 1800000.0 + 0.001 * model_.coilCurrent +
+    std::lock_guard lock(shared_->mutex);
+    const double t = shared_->model.temperature;
+    const auto r = static_cast<uint64_t>(shared_->random());
+    return 1.234 - t * t / 1800000.0 + 0.001 * shared_->model.coilCurrent +
            static_cast<double>(r % 1000) * 5e-7;
 }
 
@@ -180,23 +191,23 @@ double CHW_Sim::latestUserTemperature() {
 }
 
 void CHW_Sim::setTemperature(double setpoint, double rate) {
-    host_.SetTemperature(setpoint, rate, 0);
-    std::lock_guard lock(mutex_);
-    model_.temperatureSetpoint = setpoint;
-    model_.temperatureRate = rate;
-    model_.temperatureStatus = kStatusMoving;
+    host_->SetTemperature(setpoint, rate, 0);
+    std::lock_guard lock(shared_->mutex);
+    shared_->model.temperatureSetpoint = setpoint;
+    shared_->model.temperatureRate = rate;
+    shared_->model.temperatureStatus = kStatusMoving;
 }
 
 void CHW_Sim::setField(double target, double rate) {
-    host_.SetField(target, rate);
-    std::lock_guard lock(mutex_);
-    model_.fieldTarget = target;
-    model_.fieldStatus = target > model_.field ? kStatusMoving : kStatusFalling;
+    host_->SetField(target, rate);
+    std::lock_guard lock(shared_->mutex);
+    shared_->model.fieldTarget = target;
+    shared_->model.fieldStatus = target > shared_->model.field ? kStatusMoving : kStatusFalling;
 }
 
 void CHW_Sim::setCalibrationCoil(double current) {
-    std::lock_guard lock(mutex_);
-    model_.coilCurrent = current;
+    std::lock_guard lock(shared_->mutex);
+    shared_->model.coilCurrent = current;
 }
 
 double CHW_Sim::calibrationCoil() {
@@ -206,13 +217,13 @@ double CHW_Sim::calibrationCoil() {
 double CHW_Sim::pressure() {
     double value = 0.0;
     int32_t status = 0;
-    switch (host_.hostKind) {
+    switch (host_->hostKind) {
         case HostKind::Sorrel:
-            host_.GetChamberPressure(value, status);
+            host_->GetChamberPressure(value, status);
             return value;
         case HostKind::Fenwick:
         case HostKind::Ostrea:
-            host_.GetPressure(value, status);
+            host_->GetPressure(value, status);
             return value;
         default:
             return 0.0;

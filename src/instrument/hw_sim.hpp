@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -16,7 +17,7 @@ class CHostLink;
 class CHW_Sim final : public CHW_Base {
   public:
     // Starts the step timer on the calling thread's event loop.
-    explicit CHW_Sim(CHostLink& host);
+    explicit CHW_Sim(std::shared_ptr<CHostLink> host);
     ~CHW_Sim() override;
 
     int setStreaming(bool on) override;
@@ -46,6 +47,8 @@ class CHW_Sim final : public CHW_Base {
 
     // One step of the model; the timer calls it every 100 ms.
     void step();
+    // The timer is killed on the loop's thread, also when the last owner lets go on a worker:
+    // a timer belongs to the thread that set it.
 
   private:
     struct Model {
@@ -62,15 +65,21 @@ class CHW_Sim final : public CHW_Base {
         double coilCurrent = 0.0;
     };
 
+    // The model with its lock, shared with the timer's callback so that a step due before
+    // the timer is killed still finds it. The step runs on the user-interface thread while
+    // workers read: one lock for all.
+    struct Shared {
+        mutable std::mutex mutex;
+        Model model;
+        std::minstd_rand random;
+    };
+    static void stepModel(Shared& shared);
     Model snapshot() const;
 
-    CHostLink& host_;
+    std::shared_ptr<CHostLink> host_;  // shared: it lives as long as the instrument
     platform::EventLoop& loop_;
+    std::shared_ptr<Shared> shared_;
     platform::EventLoop::TimerId timer_ = 0;
-    // The step runs on the user-interface thread while workers read: one lock for all.
-    mutable std::mutex mutex_;
-    Model model_;
-    std::minstd_rand random_;
 };
 
 }  // namespace vireo

@@ -6,15 +6,15 @@
 
 namespace vireo {
 
-std::shared_ptr<CHW_Base> CreateInstrument(HardwareKind kind, CHostLink& host) {
+std::shared_ptr<CHW_Base> CreateInstrument(HardwareKind kind, std::shared_ptr<CHostLink> host) {
     switch (kind) {
         case HardwareKind::Can1:
-            return std::make_shared<CHW_CAN1>(host);
+            return std::make_shared<CHW_CAN1>(std::move(host));
         case HardwareKind::Can2:
-            return std::make_shared<CHW_CAN2>(host);
+            return std::make_shared<CHW_CAN2>(std::move(host));
         case HardwareKind::Sim:
         default:
-            return std::make_shared<CHW_Sim>(host);
+            return std::make_shared<CHW_Sim>(std::move(host));
     }
 }
 

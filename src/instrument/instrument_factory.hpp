@@ -10,6 +10,6 @@ namespace vireo {
 class CHostLink;
 
 // The instrument of the given kind, constructed (and showing its own start-up failure).
-std::shared_ptr<CHW_Base> CreateInstrument(HardwareKind kind, CHostLink& host);
+std::shared_ptr<CHW_Base> CreateInstrument(HardwareKind kind, std::shared_ptr<CHostLink> host);
 
 }  // namespace vireo

@@ -67,8 +67,10 @@ Status answer(Variant& result, Result value) {
 COption::COption() {
     OptionState& state = optionState();
     state.moduleLock.lock();
-    state.instrument.reset();
-    state.hostLink.reset();
+    // Another object's install may be live; only a module with none starts empty.
+    if (!state.hostLink) {
+        state.instrument.reset();
+    }
     buildOperationTable();
 }
 
@@ -81,7 +83,20 @@ Status COption::idOfName(std::string_view name, int32_t& id) {
 }
 
 Status COption::invoke(int32_t id, std::span<Variant> arguments, Variant& result) {
+    OperationInProgress operation;
     return operations_.invoke(id, arguments, result);
+}
+
+COption::OperationInProgress::OperationInProgress() {
+    ++optionState().operationsInProgress;
+}
+
+COption::OperationInProgress::~OperationInProgress() {
+    --optionState().operationsInProgress;
+}
+
+bool COption::calledWhileAnotherWaits() {
+    return optionState().operationsInProgress > 1;
 }
 
 void COption::buildOperationTable() {

@@ -56,12 +56,25 @@ class COption final : public automation::RefCounted<automation::Dispatch> {
     ~COption() override;
 
   private:
+    // Counts a call from the host for as long as it runs (a box it shows included).
+    class OperationInProgress {
+      public:
+        OperationInProgress();
+        ~OperationInProgress();
+        OperationInProgress(const OperationInProgress&) = delete;
+        OperationInProgress& operator=(const OperationInProgress&) = delete;
+    };
+    // The host's message loop runs while a box waits, so it can call again; an operation
+    // that frees what the waiting one holds must not run then.
+    static bool calledWhileAnotherWaits();
+
     void buildOperationTable();
     void registerPrototypes();
     // The prototypes in the order the host's lookups and uninstall go through them.
     std::array<CSeqCmd_Base*, 4> prototypesInLookupOrder() const;
 
     automation::OperationTable operations_;
+    bool installed_ = false;  // this object's Install succeeded and no UnInstall followed
 };
 
 // Simulation is wanted when bit 21 of the host's flags is set.

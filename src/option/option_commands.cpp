@@ -14,7 +14,7 @@ int32_t COption::RunSequenceMeasurement(int32_t hMeasure, std::string_view param
 
 int32_t COption::DestroySeqCmd(int32_t, int32_t hSeqCmd) {
     CSeqCmd_Base* command = commandList.find(hSeqCmd);
-    if (command == nullptr) {
+    if (command == nullptr || calledWhileAnotherWaits()) {
         return 0;
     }
     for (CSeqCmd_Base* prototype : prototypesInLookupOrder()) {

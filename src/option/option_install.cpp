@@ -1,7 +1,7 @@
 #include "core/helpers/message_box.hpp"
-#include "option/option.hpp"
 #include "core/state/option_state.hpp"
 #include "instrument/instrument_factory.hpp"
+#include "option/option.hpp"
 #include "platform/services.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
@@ -41,7 +41,7 @@ int32_t COption::InstallEx(int32_t optHandle, int32_t mainWndHandle, int32_t bSi
 int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimulating) {
     OptionState& state = optionState();
     // Installing twice would leak the first host link and register everything again.
-    if (state.hostLink) {
+    if (state.hostLink || calledWhileAnotherWaits()) {
         return 1;
     }
     const bool simulationRequested = (static_cast<uint32_t>(bSimulating) & 0xFFFFu) != 0;
@@ -94,13 +94,13 @@ int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimu
     // Any of the host's 32 bits counts here, not only the simulation request.
     state.perHost.hostSimulating = bSimulating != 0;
 
-    state.instrument = CreateInstrument(state.hardwareKind, host);
-    state.instrument->initialize(0);
-    if (state.instrument->errorState != 0) {
-        state.instrument.reset();
+    const auto instrument = CreateInstrument(state.hardwareKind, state.hostLink);
+    instrument->initialize(0);
+    if (instrument->errorState != 0) {
         dropHostLink();
         return 1;
     }
+    state.instrument.store(instrument);
 
     const bool hostSimulating = state.perHost.hostSimulating;
     state.perHost = PerHostValues::forHost(host.hostKind);
@@ -119,6 +119,7 @@ int32_t COption::Install(int32_t optHandle, int32_t mainWndHandle, int32_t bSimu
     if (state.mainDialog != nullptr) {
         state.mainDialog->openForInstall(mainWndHandle);
     }
+    installed_ = true;
     return 0;
 }
 
@@ -151,8 +152,11 @@ std::array<CSeqCmd_Base*, 4> COption::prototypesInLookupOrder() const {
 
 bool COption::UnInstall() {
     OptionState& state = optionState();
-    if (!state.hostLink) {
-        return true;  // nothing is installed
+    if (calledWhileAnotherWaits()) {
+        return false;
+    }
+    if (!installed_) {
+        return true;  // nothing of this object's is installed
     }
     if (state.mainDialog != nullptr && !state.mainDialog->CanDeactivate()) {
         return false;
@@ -176,6 +180,7 @@ bool COption::UnInstall() {
     host.DeleteMenuItem(kMenuPath, menuItemId);
     state.instrument.reset();
     state.hostLink.reset();
+    installed_ = false;
     if (state.mainDialog != nullptr) {
         state.mainDialog->destroyWindow();
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/number_conversion.hpp"
+
 namespace vireo::platform {
 
 Clock::~Clock() = default;
@@ -30,9 +32,22 @@ std::chrono::nanoseconds RealClock::realDurationFor(int64_t clockMs) const {
     return std::chrono::milliseconds(std::max<int64_t>(clockMs, 0));
 }
 
+namespace {
+
+// Scales a clock can run at: time runs at most a million times faster, or slower, than real
+// time, so that every conversion between the two stays in range. No scale is 1.
+double usableScale(double scale) {
+    if (!(scale > 0)) {
+        return 1.0;
+    }
+    return std::clamp(scale, 1e-6, 1e6);
+}
+
+}  // namespace
+
 ScaledClock::ScaledClock(double scale)
     : realOrigin_(std::chrono::steady_clock::now()),
-      scale_(scale > 0 ? scale : 1.0),
+      scale_(usableScale(scale)),
       calendarStartMs_(wallClockEpochMs()),
       tickStart_(systemTickCount()) {}
 
@@ -58,10 +73,9 @@ void ScaledClock::sleepMs(int64_t ms) {
     std::unique_lock lock(mutex_);
     const int64_t target = elapsedLocked() + ms;
     for (int64_t now = elapsedLocked(); now < target; now = elapsedLocked()) {
-        const double realNs = static_cast<double>(target - now) * 1e6 / scale_;
         // Bounded so that a change of scale is noticed soon.
-        const auto wait = std::min(std::chrono::nanoseconds(static_cast<int64_t>(realNs) + 1),
-                                   std::chrono::nanoseconds(std::chrono::milliseconds(20)));
+        const double realNs = std::min(static_cast<double>(target - now) * 1e6 / scale_, 2e7);
+        const auto wait = std::chrono::nanoseconds(static_cast<int64_t>(realNs) + 1);
         wake_.wait_for(lock, wait);
     }
 }
@@ -73,7 +87,7 @@ LocalTime ScaledClock::localTime() const {
 std::chrono::nanoseconds ScaledClock::realDurationFor(int64_t clockMs) const {
     std::lock_guard lock(mutex_);
     const double ns = static_cast<double>(std::max<int64_t>(clockMs, 0)) * 1e6 / scale_;
-    return std::chrono::nanoseconds(static_cast<int64_t>(ns));
+    return std::chrono::nanoseconds(clampToInteger<int64_t>(ns));
 }
 
 double ScaledClock::scale() const {
@@ -86,7 +100,7 @@ void ScaledClock::setScale(double scale) {
         std::lock_guard lock(mutex_);
         clockAtOrigin_ = elapsedLocked();
         realOrigin_ = std::chrono::steady_clock::now();
-        scale_ = scale > 0 ? scale : 1.0;
+        scale_ = usableScale(scale);
     }
     wake_.notify_all();
 }

@@ -18,6 +18,7 @@ class EventLoop {
     virtual void post(Task task) = 0;
     // Periodic timer on clock time; the callback runs on the loop thread. Never 0.
     virtual TimerId setTimer(uint32_t periodMs, Task onTick) = 0;
+    // On the loop thread only: a timer belongs to the thread that runs the loop.
     virtual void killTimer(TimerId id) = 0;
 
     // Runs until quit(). May be nested inside a task (modal loop).

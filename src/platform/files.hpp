@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@ class Files {
 
     virtual bool exists(std::string_view path) const = 0;
     virtual std::optional<std::string> readAll(std::string_view path) const = 0;
+    // Replaces the whole file: afterwards it holds either the old contents or the new ones.
     virtual bool writeAll(std::string_view path, std::string_view data) = 0;
     // Opens, appends and closes, so the file is complete after every call.
     virtual bool append(std::string_view path, std::string_view data) = 0;
@@ -35,6 +37,11 @@ class FileSystemFiles : public Files {
   public:
     void denyWrites(std::string systemPathPrefix);
     void allowAllWrites();
+    // From now on only `bytes` more bytes fit on the disk, across every append and whole
+    // write: an append that does not fit writes what fits and fails; a whole write fails
+    // and leaves the old file.
+    void diskFullAfter(uint64_t bytes);
+    void diskNotFull();
 
     bool exists(std::string_view path) const override;
     std::optional<std::string> readAll(std::string_view path) const override;
@@ -46,13 +53,18 @@ class FileSystemFiles : public Files {
 
   private:
     bool writable(std::string_view path) const;
+    // How many of `wanted` bytes still fit on the disk; they are taken.
+    size_t takeDiskSpace(size_t wanted);
 
     mutable std::mutex mutex_;
     std::vector<std::string> deniedPrefixes_;
+    std::optional<uint64_t> bytesBeforeFull_;
 };
 
 // Files under a root folder: a drive letter "C:" becomes the folder "C" below the root and
-// "\" becomes "/", so paths keep their system form on a machine without drives.
+// "\" becomes "/", so paths keep their system form on a machine without drives. A path
+// whose ".." segments would leave its drive folder (or the root) names no file: its
+// native path is empty, so every operation on it fails.
 class RootedFiles final : public FileSystemFiles {
   public:
     explicit RootedFiles(std::filesystem::path root);

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "platform/files.hpp"
+#include "platform/replace_file.hpp"
 
 namespace vireo::platform {
 
@@ -19,6 +22,13 @@ void FileSystemFiles::denyWrites(std::string systemPathPrefix) {
 void FileSystemFiles::allowAllWrites() {
     std::lock_guard lock(mutex_);
     deniedPrefixes_.clear();
+}
+
+fs::path detail::temporaryPathBeside(const fs::path& target, unsigned long processId) {
+    const size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    fs::path temporary = target;
+    temporary += ".~" + std::to_string(processId) + "-" + std::to_string(thread % 1000000007u);
+    return temporary;
 }
 
 fs::path NativeFiles::nativePath(std::string_view systemPath) const {
@@ -48,24 +58,51 @@ std::optional<std::string> FileSystemFiles::readAll(std::string_view path) const
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void FileSystemFiles::diskFullAfter(uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    bytesBeforeFull_ = bytes;
+}
+
+void FileSystemFiles::diskNotFull() {
+    std::lock_guard lock(mutex_);
+    bytesBeforeFull_.reset();
+}
+
+size_t FileSystemFiles::takeDiskSpace(size_t wanted) {
+    std::lock_guard lock(mutex_);
+    if (!bytesBeforeFull_) {
+        return wanted;
+    }
+    const size_t given = static_cast<size_t>(std::min<uint64_t>(wanted, *bytesBeforeFull_));
+    *bytesBeforeFull_ -= given;
+    return given;
+}
+
 bool FileSystemFiles::writeAll(std::string_view path, std::string_view data) {
     if (!writable(path)) {
         return false;
     }
-    std::ofstream out(nativePath(path), std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return static_cast<bool>(out);
+    const size_t space = takeDiskSpace(data.size());
+    if (detail::replaceFile(nativePath(path), data, space)) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    if (bytesBeforeFull_) {
+        *bytesBeforeFull_ += space;  // the temporary file is gone again
+    }
+    return false;
 }
 
 bool FileSystemFiles::append(std::string_view path, std::string_view data) {
-    if (!writable(path)) {
+    const fs::path native = nativePath(path);
+    if (!writable(path) || native.empty()) {
         return false;
     }
-    std::ofstream out(nativePath(path), std::ios::binary | std::ios::app);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    const size_t space = takeDiskSpace(data.size());
+    std::ofstream out(native, std::ios::binary | std::ios::app);
+    out.write(data.data(), static_cast<std::streamsize>(space));  // a full disk takes a part
     out.close();
-    return static_cast<bool>(out);
+    return static_cast<bool>(out) && space == data.size();
 }
 
 bool FileSystemFiles::remove(std::string_view path) {

@@ -32,11 +32,17 @@ class WindowTitles {
 // The real process list from /proc; window titles come from the process's own renderers.
 class SystemProcesses final : public Processes {
   public:
+    // A replacement host lists itself only, so that two of them side by side never take
+    // each other for the host (a real host machine runs one host program).
+    enum class Scope { AllProcesses, OwnProcessOnly };
+    explicit SystemProcesses(Scope scope = Scope::AllProcesses) : scope_(scope) {}
+
     std::vector<std::string> processNames() const override;
     bool topLevelWindowExists(std::string_view title) const override;
     WindowTitles& windows() { return windows_; }
 
   private:
+    Scope scope_;
     WindowTitles windows_;
 };
 

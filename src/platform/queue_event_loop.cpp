@@ -48,7 +48,16 @@ EventLoop::TimerId QueueEventLoop::setTimer(uint32_t periodMs, Task onTick) {
 
 void QueueEventLoop::killTimer(TimerId id) {
     std::lock_guard lock(mutex_);
+    // As on the platform's own loop: a timer is killed by its thread only.
+    if (owner_ != std::this_thread::get_id()) {
+        return;
+    }
     timers_.erase(id);
+}
+
+size_t QueueEventLoop::timerCount() const {
+    std::lock_guard lock(mutex_);
+    return timers_.size();
 }
 
 bool QueueEventLoop::runOne() {

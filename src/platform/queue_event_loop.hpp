@@ -21,7 +21,9 @@ class QueueEventLoop final : public EventLoop {
 
     void post(Task task) override;
     TimerId setTimer(uint32_t periodMs, Task onTick) override;
+    // Only on the loop's thread, as the platform's timers; elsewhere it does nothing.
     void killTimer(TimerId id) override;
+    size_t timerCount() const;
     void run() override;
     void quit() override;
     bool runUntil(const std::function<bool()>& done, int64_t timeoutMs = -1) override;

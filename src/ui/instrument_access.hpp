@@ -9,7 +9,7 @@ namespace vireo::ui {
 
 // The instrument the pages act on; null while nothing is installed.
 inline std::shared_ptr<CHW_Base> currentInstrument() {
-    return optionState().instrument;
+    return optionState().instrument.load();
 }
 
 }  // namespace vireo::ui

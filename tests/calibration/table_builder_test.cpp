@@ -74,6 +74,29 @@ TEST_F(TableBuilderTest, AMissingRawFileLeavesTheTableAlone) {
     EXPECT_EQ(table(), "keep me");
 }
 
+// A disk that fills up while a rebuilt table is written leaves the files of the previous
+// build whole, and no temporary file beside them.
+TEST_F(TableBuilderTest, ARebuildOnAFullDiskKeepsThePreviousFiles) {
+    writeRaw(fixture("small.DAT"), "C:\\Cal\\small.DAT");
+    ASSERT_EQ(builder.buildFromRawData("C:\\Cal\\small.cal"), 0);
+    const std::string graphTemplate = rawfile::graphTemplate(rawfile::GraphVariant::Table);
+    const std::string previousTable = fixture("small.expected.cal");
+    const std::string previousGraph = "graph of the previous build";
+    ASSERT_TRUE(platform.files.writeAll("C:\\Cal\\small.cal.gph", previousGraph));
+    const size_t room[] = {0, 100, previousTable.size() - 1};
+    for (const size_t bytes : room) {
+        SCOPED_TRACE(bytes);
+        platform.files.diskFullAfter(bytes);
+        EXPECT_EQ(builder.buildFromRawData("C:\\Cal\\small.cal"), 1);
+        platform.files.diskNotFull();
+        EXPECT_EQ(platform.files.readAll("C:\\Cal\\small.cal"), previousTable);
+        EXPECT_EQ(platform.files.readAll("C:\\Cal\\small.cal.gph"), previousGraph);
+        EXPECT_EQ(platform.files.list("C:\\Cal", "*~*"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(builder.buildFromRawData("C:\\Cal\\small.cal"), 0);
+    EXPECT_EQ(platform.files.readAll("C:\\Cal\\small.cal.gph"), graphTemplate);
+}
+
 TEST_F(TableBuilderTest, AbortedRunsKeepTheirBaselineRowsAndFail) {
     const struct {
         test::RunEnd end;

@@ -39,6 +39,10 @@ TEST_F(HostLinkTest, FindsHostProcessesWhateverTheirLetterCase) {
 }
 
 TEST_F(HostLinkTest, FirstRowOfTheDetectionTableWins) {
+    std::vector<std::unique_ptr<sim::HostRegistration>> everyHost;
+    for (const auto& model : sim::kHostModels) {
+        everyHost.push_back(std::make_unique<sim::HostRegistration>(model.progId, simHost));
+    }
     platform.processes.setProcessNames({"Fenwick.exe", "SorrelView.exe"});
     EXPECT_EQ(ConnectToHost().hostKind, HostKind::Sorrel);
     platform.processes.setProcessNames({"Ostrea.exe", "Larkin.exe"});
@@ -48,10 +52,11 @@ TEST_F(HostLinkTest, FirstRowOfTheDetectionTableWins) {
     EXPECT_TRUE(optionState().hostLink);
 }
 
-TEST_F(HostLinkTest, HostKindFollowsTheProcessEvenWithoutItsObject) {
+// Nothing could be registered with a host whose object cannot be made: it is no host.
+TEST_F(HostLinkTest, AHostProcessWithoutItsObjectIsNoHost) {
     platform.processes.setProcessNames({"Ostrea.exe"});
     CHostLink& link = ConnectToHost();
-    EXPECT_EQ(link.hostKind, HostKind::Ostrea);
+    EXPECT_EQ(link.hostKind, HostKind::None);
     EXPECT_FALSE(link.hasHostObject());
     double temperature = 0;
     int32_t status = 0;

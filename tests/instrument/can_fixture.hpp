@@ -26,6 +26,13 @@ class CanInstrumentTest : public InstrumentTest {
         }
         return instrument;
     }
+    // The first kind or the second, started as above.
+    std::unique_ptr<CHW_Base> startKind(bool firstKind) {
+        if (firstKind) {
+            return start<CHW_CAN1>();
+        }
+        return start<CHW_CAN2>();
+    }
     std::vector<std::string> traffic() const { return can.traffic(); }
     // Waits (in real time, bounded) until the instrument has taken `count` more PDOs of
     // `pdo`: the module sends the next round only after the notification of the last one

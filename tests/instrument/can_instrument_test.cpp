@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "can_fixture.hpp"
+#include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
 #include "sim/canlink/withholding_library.hpp"
 
@@ -131,12 +135,7 @@ TEST_F(CanInstrumentTest, StreamingSwitchesTheBridgePdos) {
     const Lines off = {"WriteSDO 21 1 1801h 2 = 0", "WriteSDO 21 1 1802h 2 = 0"};
     for (bool firstKind : {true, false}) {
         SCOPED_TRACE(firstKind ? "first kind" : "second kind");
-        std::unique_ptr<CHW_Base> instrument;
-        if (firstKind) {
-            instrument = start<CHW_CAN1>();
-        } else {
-            instrument = start<CHW_CAN2>();
-        }
+        auto instrument = startKind(firstKind);
         const std::string kindValue = firstKind ? "6" : "4";
         EXPECT_EQ(instrument->setStreaming(true), 0);
         EXPECT_TRUE(instrument->streaming);
@@ -192,6 +191,62 @@ TEST_F(CanInstrumentTest, CalibrationCoilIsWrittenReadBackAndRemembered) {
                                 "WriteSDO 21 1 6020h 1 = -2", "ReadSDO 21 1 6020h 1"}));
 }
 
+// What no float holds is never sent to the module, and a coil that reads back no number
+// leaves the last finite value standing.
+TEST_F(CanInstrumentTest, ValuesNoFloatHoldsAreNotSentAndNonFiniteReadBacksAreIgnored) {
+    auto can1 = start<CHW_CAN1>();
+    can1->setCalibrationCoil(1.5);
+    const double unusable[] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), 1e300, -1e39};
+    for (const double value : unusable) {
+        can1->setCalibrationCoil(value);
+        can1->setBridge(2, 100, value, 0, 0, 30);
+    }
+    EXPECT_EQ(can.get("coil"), 1.5);
+    EXPECT_EQ(can1->calibrationCoil(), 1.5);
+    const auto sent = traffic();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "WriteSDO 21 1 6020h 1 = 1.5"), 1);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("WriteSDO 21 1 6002h 7");
+                            }),
+              0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "WriteSDO 21 1 6002h 6 = 100"), 4);
+
+    can.set("nonFinite", 1);
+    EXPECT_EQ(can1->calibrationCoil(), 1.5);
+    can.set("nonFinite", 0);
+}
+
+// Settings of the simulated module that its types cannot hold are refused, not converted.
+TEST_F(CanInstrumentTest, TheSimulatedModuleRefusesSettingsOutOfRange) {
+    const struct {
+        const char* key;
+        double value;
+        bool taken;
+    } cases[] = {
+        {"failSearchNode", 513, true},
+        {"failSearchNode", -1, false},
+        {"failSearchNode", 1e300, false},
+        {"failSearchNode", 0.5, false},
+        {"failSdoIndex", 0x6030, true},
+        {"failSdoIndex", 70000, false},
+        {"transmission2", 255, true},
+        {"transmission2", 256, false},
+        {"periodMs", 1e300, true},
+        {"userTemperature", 1e300, true},
+        {"noise", std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(can.set(c.key, c.value), c.taken) << c.key << " " << c.value;
+    }
+    can.set("reset", 1);
+    can.set("userTemperature", 1e300);  // beyond a float: the module reads infinity
+    auto can2 = start<CHW_CAN2>();
+    EXPECT_EQ(can2->readUserTemperature(), READ_FAILED);
+    can.set("reset", 1);
+}
+
 class CanRecordTest : public test::CanInstrumentTest {
   protected:
     void SetUp() override {
@@ -231,7 +286,7 @@ class CanRecordTest : public test::CanInstrumentTest {
 TEST_F(CanRecordTest, FirstKindTakesPlatformItemsFromTheController) {
     auto can1 = start<CHW_CAN1>();
     ASSERT_EQ(can1->readRecord(0x3, record), 0);
-    EXPECT_GT(record.timeStamp, 0.0);
+    EXPECT_NEAR(record.timeStamp, TimeStamp(), 1.0);  // the host's time base, as the others
     EXPECT_EQ(record.values[kRecordStatus], 1 + 16 + 256 + 4096 * 2);
     EXPECT_EQ(record.values[kRecordBlockTemperature], 12.0);  // the system temperature
     EXPECT_EQ(record.values[kRecordField], 5000.0);
@@ -245,6 +300,22 @@ TEST_F(CanRecordTest, FirstKindTakesPlatformItemsFromTheController) {
     simHost->clearCalls();
     can1->readRecord(0, record);
     EXPECT_TRUE(simHost->callsOf("GetQmapData").empty());  // no mask, no QMap
+}
+
+// Numbers the controller sends that are no numbers enter a record as failed readings, the
+// status as 0, like the status reads.
+TEST_F(CanRecordTest, FirstKindCleansControllerNumbersInARecord) {
+    auto can1 = start<CHW_CAN1>();
+    simHost->sim_setController([](const std::string&) {
+        return sim::ControllerReply{0, "524303,100.5,nan,inf,-inf,nan,1e999", ""};
+    });
+    ASSERT_EQ(can1->readRecord(0, record), 0);
+    EXPECT_EQ(record.timeStamp, 100.5);
+    EXPECT_EQ(record.values[kRecordStatus], 0.0);
+    for (const size_t i :
+         {kRecordBlockTemperature, kRecordField, kRecordPosition, kRecordPressure}) {
+        EXPECT_EQ(record.values[i], READ_FAILED) << i;
+    }
 }
 
 TEST_F(CanRecordTest, SecondKindTakesPlatformValuesFromTheHost) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "can_fixture.hpp"
@@ -47,6 +48,30 @@ TEST_F(CanStreamingTest, LatestReadsUseTheModuleUntilTheStreamHasDelivered) {
     EXPECT_NEAR(can1->latestImbalance(), 1.184, 0.01);  // not a made-up starting value
     EXPECT_EQ(can1->latestUserTemperature(), 300.0);
     EXPECT_EQ(traffic(), (Lines{"ReadSDO 21 1 6002h 1", "ReadSDO 21 1 6030h 1"}));
+}
+
+// The library may return from dropping the notification while a delivery still runs: the
+// instrument waits for it before anything of it goes, for both kinds.
+TEST_F(CanStreamingTest, ShutdownWaitsForADeliveryInFlightWhenTheLibraryDoesNot) {
+    can.set("undefineWithoutWaiting", 1);
+    auto waitUntilNotifying = [this] {
+        for (int i = 0; i < 5000 && can.get("notifying") == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return can.get("notifying") == 1;
+    };
+    for (const bool firstKind : {true, false}) {
+        SCOPED_TRACE(firstKind ? "first kind" : "second kind");
+        auto instrument = startKind(firstKind);
+        instrument->setStreaming(true);
+        ASSERT_TRUE(waitForDeliveries(2));
+        can.set("pdoReadDelayMs", 100);  // each delivery now takes a while in the instrument
+        ASSERT_TRUE(waitUntilNotifying());
+        instrument.reset();
+        EXPECT_EQ(can.get("teardownDuringNotification"), 0.0);
+        EXPECT_EQ(can.get("boardOpen"), 0.0);
+        can.set("pdoReadDelayMs", 0);
+    }
 }
 
 TEST_F(CanStreamingTest, NonFiniteStreamedValuesReadAsFailed) {

@@ -24,7 +24,7 @@ class ControllerCommandsTest : public test::InstrumentTest {
         });
     }
 
-    ControllerCommands controller{link};
+    ControllerCommands controller{*link};
 };
 
 TEST_F(ControllerCommandsTest, SendsThroughTheHostWithoutOneTrailingSemicolon) {

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "core/state/shared_slot.hpp"
 #include "instrument/hw_base.hpp"
 #include "instrument/hw_sim.hpp"
+#include "instrument/instrument_factory.hpp"
 #include "instrument_fixture.hpp"
 
 namespace vireo {
@@ -44,6 +46,8 @@ TEST(InstrumentBase, StaleMeansAboveFourAndTheStatusWordPacksFourBitsEach) {
     EXPECT_TRUE(isStale(5));
     EXPECT_EQ(composeStatusWord(4, 3, 2, 1), 0x1234);
 }
+
+class InstrumentLifetimeTest : public test::InstrumentTest {};
 
 class SimulatedInstrumentTest : public test::InstrumentTest {
   protected:
@@ -198,6 +202,55 @@ TEST_F(SimulatedInstrumentTest, StepsRunOnTheUserInterfaceTimerWhileWorkersRead)
     done = true;
     reader.join();
     EXPECT_DOUBLE_EQ(sim.temperature(), 305.0);
+}
+
+// The instrument shares the host link it calls, and whichever thread lets go of the
+// instrument last, its step timer is killed on the loop's thread.
+TEST_F(InstrumentLifetimeTest, TheSimulationOwnsItsHostLinkAndStopsItsTimerOnTheLoopThread) {
+    useHost(HostKind::Fenwick);
+    std::weak_ptr<CHostLink> host = link;
+    auto sim = CreateInstrument(HardwareKind::Sim, std::move(link));
+    EXPECT_FALSE(host.expired());
+    EXPECT_EQ(sim->position(), 0.0);  // asks the host it shares
+    EXPECT_EQ(platform.loop.timerCount(), 1u);
+
+    std::thread worker([held = std::move(sim)]() mutable { held.reset(); });
+    worker.join();
+    EXPECT_TRUE(host.expired());
+    for (int i = 0; i < 5; ++i) {
+        platform.clock.advance(100);
+        platform.loop.processPending();
+    }
+    EXPECT_EQ(platform.loop.timerCount(), 0u);
+}
+
+// Workers take the instrument from the option state while the user-interface thread
+// replaces it: each keeps what it took until it lets go.
+TEST_F(InstrumentLifetimeTest, WorkersReadTheInstrumentWhileItIsReplaced) {
+    useHost(HostKind::Larkin);
+    SharedSlot<CHW_Base> slot;
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread worker([&] {
+        while (!done) {
+            if (const auto instrument = slot.load()) {
+                instrument->readResistance();
+                ++reads;
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        slot.store(CreateInstrument(HardwareKind::Sim, link));
+        platform.loop.processPending();
+    }
+    while (reads == 0) {
+        std::this_thread::yield();
+    }
+    done = true;
+    worker.join();
+    slot.reset();
+    platform.loop.processPending();
+    EXPECT_EQ(platform.loop.timerCount(), 0u);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class InstrumentTest : public ::testing::Test {
     }
     void TearDown() override { can.reset(); }
 
-    void useHost(HostKind kind) { link.hostKind = kind; }
+    void useHost(HostKind kind) { link->hostKind = kind; }
     // The host calls made since the records were cleared, by operation name.
     std::vector<sim::HostCall> hostCalls(std::string_view operation) const {
         return simHost->callsOf(operation);
@@ -41,7 +41,8 @@ class InstrumentTest : public ::testing::Test {
 
     TestPlatform platform;
     automation::Ref<sim::SimHost> simHost = automation::makeRef<sim::SimHost>();
-    CHostLink link{automation::Ref<automation::Dispatch>(simHost.get())};
+    std::shared_ptr<CHostLink> link =
+        std::make_shared<CHostLink>(automation::Ref<automation::Dispatch>(simHost.get()));
     sim::SimCanControl can;
 };
 

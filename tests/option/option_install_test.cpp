@@ -64,7 +64,8 @@ TEST_F(OptionInstallTest, HardwareKindFollowsHostAndSimulationRequest) {
         ASSERT_EQ(result, 0);
         EXPECT_EQ(optionState().hardwareKind, c.kind);
         EXPECT_EQ(optionState().perHost.hostSimulating, c.hostSimulating);
-        CHW_Base* instrument = optionState().instrument.get();
+        const auto held = optionState().instrument.load();
+        CHW_Base* instrument = held.get();
         switch (c.kind) {
             case HardwareKind::Sim:
                 EXPECT_TRUE(dynamic_cast<CHW_Sim*>(instrument));

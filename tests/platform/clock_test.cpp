@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <atomic>
 #include <thread>
 
@@ -51,6 +53,30 @@ TEST(ScaledClock, CalendarTimeFollowsClockTime) {
     clock.advance(24LL * 3600 * 1000);
     const LocalTime after = clock.localTime();
     EXPECT_TRUE(after.dayOfYear != before.dayOfYear || after.year != before.year);
+}
+
+// A scale from outside (a command line, the control protocol) stays one the clock can
+// convert with: every duration between clock time and real time stays in range.
+TEST(ScaledClock, KeepsItsScaleWithinWhatItCanConvert) {
+    const struct {
+        double asked;
+        double scale;
+    } cases[] = {
+        {std::numeric_limits<double>::infinity(), 1e6},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {1e300, 1e6},
+        {-5.0, 1.0},
+        {0.0, 1.0},
+        {1e-300, 1e-6},
+        {250.0, 250.0},
+    };
+    for (const auto& c : cases) {
+        ScaledClock clock(c.asked);
+        EXPECT_EQ(clock.scale(), c.scale) << c.asked;
+        clock.setScale(c.asked);
+        EXPECT_EQ(clock.scale(), c.scale) << c.asked;
+        EXPECT_GE(clock.realDurationFor(std::numeric_limits<int64_t>::max()).count(), 0);
+    }
 }
 
 }  // namespace

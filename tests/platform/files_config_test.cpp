@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/config.hpp"
 #include "platform/files.hpp"
 #include "support/test_platform.hpp"
@@ -17,10 +19,30 @@ TEST(RootedFiles, MapsSystemPathsUnderTheRoot) {
         {"c:\\KvFenwick\\Rotator.Option", "/srv/root/C/KvFenwick/Rotator.Option"},
         {"D:\\", "/srv/root/D"},
         {"registry.reg", "/srv/root/registry.reg"},
+        {"C:\\KvSorrel\\..\\KvOstrea\\.\\x.dat", "/srv/root/C/KvOstrea/x.dat"},
+        {"C:\\a\\..\\..\\registry.reg", ""},
+        {"C:\\..\\D\\x", ""},
+        {"..\\etc\\passwd", ""},
+        {"C:/a/../../../etc/passwd", ""},
+        {"a\\..\\..", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(files.nativePath(c.system).string(), c.native) << c.system;
     }
+}
+
+TEST(RootedFiles, NothingOutsideTheRootIsWrittenOrRead) {
+    test::TempFolder outer;
+    const auto root = outer.path() / "root";
+    std::filesystem::create_directories(root);
+    RootedFiles files(root);
+    for (const char* path : {"..\\escape.txt", "C:\\..\\..\\escape.txt"}) {
+        EXPECT_FALSE(files.writeAll(path, "x")) << path;
+        EXPECT_FALSE(files.append(path, "x")) << path;
+        EXPECT_FALSE(files.makeDirectories(path)) << path;
+        EXPECT_FALSE(files.readAll(path)) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(outer.path() / "escape.txt"));
 }
 
 TEST(RootedFiles, AppendsAndRefusesDeniedWrites) {
@@ -40,6 +62,33 @@ TEST(RootedFiles, AppendsAndRefusesDeniedWrites) {
     files.allowAllWrites();
     EXPECT_TRUE(files.remove(path));
     EXPECT_FALSE(files.exists(path));
+}
+
+// Whatever a full disk refuses, what was written before stays: an append keeps the part
+// that fitted after the old contents, a whole write keeps the old file.
+TEST(RootedFiles, AFullDiskLosesNothingAlreadyWritten) {
+    test::TempFolder root;
+    RootedFiles files(root.path());
+    ASSERT_TRUE(files.makeDirectories("C:\\Data"));
+    ASSERT_TRUE(files.writeAll("C:\\Data\\whole.txt", "old contents"));
+    ASSERT_TRUE(files.append("C:\\Data\\log.txt", "first line\n"));
+
+    files.diskFullAfter(6);
+    EXPECT_FALSE(files.writeAll("C:\\Data\\whole.txt", "new contents, longer"));
+    EXPECT_EQ(files.readAll("C:\\Data\\whole.txt"), "old contents");
+    EXPECT_TRUE(files.append("C:\\Data\\log.txt", "two\n"));  // 4 of the 6 bytes
+    EXPECT_FALSE(files.append("C:\\Data\\log.txt", "three\n"));
+    EXPECT_EQ(files.readAll("C:\\Data\\log.txt"), "first line\ntwo\nth");
+    EXPECT_FALSE(files.writeAll("C:\\Data\\new.txt", "x"));
+    EXPECT_FALSE(files.exists("C:\\Data\\new.txt"));
+    auto names = files.list("C:\\Data", "*");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "whole.txt"}));
+
+    files.diskNotFull();
+    EXPECT_TRUE(files.writeAll("C:\\Data\\whole.txt", "new"));
+    EXPECT_EQ(files.readAll("C:\\Data\\whole.txt"), "new");
+    EXPECT_EQ(files.list("C:\\Data", "whole*"), std::vector<std::string>{"whole.txt"});
 }
 
 TEST(Wildcard, MatchesLikeThePlatform) {

@@ -125,6 +125,80 @@ TEST_F(InstallChecks, OstreaWithoutARotatorWindowAsksFirst) {
     EXPECT_EQ(host->callsOf("RegisterMeasurement").size(), 4u);
 }
 
+// The host's message loop keeps running while the Ostrea question waits, so the host can
+// call again; nothing the waiting Install holds may be freed under it.
+TEST_F(InstallChecks, CallsThatArriveWhileTheOstreaQuestionWaitsAreRefused) {
+    startHost("ostrea");
+    bool asked = false;
+    platform.ui.setBoxAnswerer([&](const platform::MessageBoxRequest&) {
+        asked = true;
+        EXPECT_EQ(call("UnInstall"), Variant(false));
+        EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}), Variant(true));
+        EXPECT_EQ(call("InstallEx", {int32_t{11}, int32_t{0}, int32_t{1}, uint64_t{0}}),
+                  Variant(true));
+        return std::optional<Answer>(Answer::Yes);
+    });
+    EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}), Variant(false));
+    platform.ui.setBoxAnswerer({});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(host->callsOf("RegisterMeasurement").size(), 4u);
+    EXPECT_EQ(host->menuItems().size(), 1u);
+    EXPECT_EQ(call("UnInstall"), Variant(true));
+    EXPECT_TRUE(host->menuItems().empty());
+    EXPECT_TRUE(host->registeredMeasurements().empty());
+}
+
+// A command instance is not deleted under an operation that waits in a box.
+TEST_F(InstallChecks, ACommandIsNotDestroyedWhileAnotherCallWaits) {
+    installOn("sorrel");
+    const int32_t hMeasure = host->callsOf("RegisterMeasurement")[1].result;  // VRODF
+    const Variant instance = call("GetClassItem", {hMeasure, int32_t{0}, int32_t{0}});
+    platform.ui.setBoxAnswerer([&](const platform::MessageBoxRequest&) {
+        call("DestroySeqCmd", {hMeasure, instance});
+        EXPECT_NE(call("GetToolbarString", {hMeasure, instance}), Variant::text(""));
+        return std::optional<Answer>(Answer::Ok);
+    });
+    EXPECT_EQ(call("SubmitDatafile", {Variant::text("C:\\x.dat"), int32_t{0}}),
+              Variant(int32_t{0}));
+    platform.ui.setBoxAnswerer({});
+    call("DestroySeqCmd", {hMeasure, instance});
+    EXPECT_EQ(call("GetToolbarString", {hMeasure, instance}), Variant::text(""));
+    EXPECT_EQ(call("UnInstall"), Variant(true));
+}
+
+// A host process whose automation object cannot be made is no host at all: nothing could
+// be registered with it.
+TEST_F(InstallChecks, AHostWhoseObjectCannotBeCreatedCountsAsNoHost) {
+    prepareHost("sorrel");
+    registration.reset();  // the process runs, its class is not offered
+    EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}), Variant(true));
+    expectOneBox("Velmont process not active.", "Torque Magnetometer", Buttons::Ok, Icon::None);
+    EXPECT_TRUE(host->calls().empty());
+
+    installOn("sorrel");  // nothing was left behind to refuse it
+    EXPECT_EQ(host->menuItems().size(), 1u);
+    EXPECT_EQ(call("UnInstall"), Variant(true));
+}
+
+// A second object of the class leaves the first one's install alone, and its own UnInstall
+// has nothing to take back.
+TEST_F(InstallChecks, ASecondObjectLeavesTheFirstInstallInPlace) {
+    installOn("sorrel");
+    const auto first = option;
+    createOption();
+    ASSERT_NE(option.get(), first.get());
+    EXPECT_EQ(call("UnInstall"), Variant(true));
+    EXPECT_EQ(host->menuItems().size(), 1u);
+    EXPECT_TRUE(host->callsOf("UnRegisterMeasurement").empty());
+    EXPECT_EQ(call("Install", {int32_t{11}, int32_t{0}, int32_t{1}}),
+              Variant(true));  // one install
+
+    option = first;
+    EXPECT_EQ(call("UnInstall"), Variant(true));
+    EXPECT_TRUE(host->menuItems().empty());
+    EXPECT_EQ(host->callsOf("UnRegisterMeasurement").size(), 4u);
+}
+
 TEST_F(InstallChecks, ASecondInstallIsRefusedWithoutTouchingTheHost) {
     installOn("sorrel");
     host->clearCalls();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/numeric_text.hpp"
+#include "platform/time_base.hpp"
 #include "sim/host/sim_host.hpp"
+#include "support/test_platform.hpp"
 
 namespace vireo::sim {
 namespace {
@@ -46,6 +49,38 @@ TEST(SimHost, RecordsCallsAndTakesFaultsOnRequest) {
     EXPECT_EQ(calls[1].result, automation::kException);
     host->sim_clearFaults();
     EXPECT_EQ(host->idOfName("SetChamber", id), automation::kOk);
+}
+
+// The simulated controller answers "GETDAT?" on the host's time base and converts no
+// number it cannot hold: an item mask that is no unsigned 32-bit integer is refused.
+TEST(SimHost, TheControllerTakesOnlyNumbersItCanHold) {
+    test::TestPlatform platform;
+    auto host = automation::makeRef<SimHost>();
+    auto send = [&](const char* command, std::string* replyText = nullptr) {
+        Variant result;
+        Variant reply, error;
+        EXPECT_EQ(callHost(*host, "SendSorrelCommand",
+                           {Variant::text(command), Variant::reference(reply),
+                            Variant::reference(error), int32_t{15}, 10000.0},
+                           result),
+                  automation::kOk);
+        if (replyText != nullptr) {
+            *replyText = reply.toNarrowText().value_or("");
+        }
+        return result.toInt32().value_or(-1);
+    };
+    std::string reply;
+    EXPECT_EQ(send("GETDAT? 1, 0, 0", &reply), 0);
+    size_t used = 0;
+    const double stamp = platform::parseLeadingDouble(reply.substr(reply.find(',') + 1), &used);
+    EXPECT_NEAR(stamp, platform::hostTimeStamp(), 1.0);
+    for (const char* bad :
+         {"GETDAT? -1", "GETDAT? 1e300", "GETDAT? 4294967296", "GETDAT? 1.5", "GETDAT? nan"}) {
+        EXPECT_EQ(send(bad), 2) << bad;
+    }
+    EXPECT_EQ(send("CHAMBER 1e300"), 0);  // no such chamber command: the state stays
+    EXPECT_EQ(send("HOLDOFF nan"), 0);
+    EXPECT_EQ(send("HOLDOFF -1e300"), 0);
 }
 
 }  // namespace

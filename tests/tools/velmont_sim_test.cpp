@@ -45,12 +45,19 @@ class SimProcess {
         in_ = fdopen(toChild[1], "w");
         out_ = fdopen(fromChild[0], "r");
     }
-    ~SimProcess() {
+    ~SimProcess() { wait(); }
+    // Waits for the program to end; its wait status.
+    int wait() {
         closeInput();
-        if (out_ != nullptr)
+        if (out_ != nullptr) {
             fclose(out_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+            out_ = nullptr;
+        }
+        if (pid_ > 0) {
+            waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+        return status_;
     }
     void send(const std::string& line) {
         fputs((line + "\n").c_str(), in_);
@@ -81,6 +88,7 @@ class SimProcess {
 
   private:
     pid_t pid_ = -1;
+    int status_ = 0;
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;
 };
@@ -180,6 +188,71 @@ TEST(VelmontSim, AnnouncesAMessageBoxAndWaitsForItsAnswer) {
     EXPECT_EQ(sim.receive()["result"].asBool(false), true);
     sim.send("not json");
     EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+}
+
+// The host keeps running requests while the Ostrea question waits: an UnInstall sent then
+// is refused, and the install the question belongs to finishes when it is answered.
+TEST(VelmontSim, RunsTheOstreaReentryExample) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "ostrea", "--root", root.path().string(), "--script",
+                    std::string(VIREO_SOURCE_DIR) + "/examples/ostrea-reentry.jsonl"});
+    EXPECT_EQ(sim.receive()["host"].asString(), "ostrea");
+    EXPECT_EQ(sim.receive()["event"].asString(), "messageBox");
+    const Json refused = sim.receive();
+    EXPECT_EQ(refused["id"].asInteger(), 3);
+    EXPECT_EQ(refused["result"].asBool(true), false);
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 4);  // the answer
+    const Json install = sim.receive();
+    EXPECT_EQ(install["id"].asInteger(), 2);
+    EXPECT_EQ(install["result"].asBool(true), false);  // installed
+    EXPECT_EQ(sim.receive()["menuItems"].asArray().size(), 1u);
+    EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // uninstalled
+    EXPECT_TRUE(sim.receive()["menuItems"].asArray().empty());
+    EXPECT_TRUE(sim.receive()["ok"].asBool());  // quit
+}
+
+// Two replacement hosts side by side: each finds itself as the host, never the other.
+TEST(VelmontSim, TwoHostsSideBySideEachInstallOnTheirOwn) {
+    test::TempFolder sorrelRoot;
+    test::TempFolder ostreaRoot;
+    SimProcess sorrel({"--host", "sorrel", "--root", sorrelRoot.path().string()});
+    sorrel.send(R"({"id":1,"op":"hello"})");
+    EXPECT_EQ(sorrel.receive()["host"].asString(), "sorrel");  // running now
+    SimProcess ostrea(
+        {"--host", "ostrea", "--root", ostreaRoot.path().string(), "--rotator-window"});
+    ostrea.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
+    EXPECT_EQ(ostrea.receive()["result"].asBool(true), false);
+    ostrea.send(R"({"id":2,"op":"hostState"})");
+    EXPECT_EQ(ostrea.receive()["menuItems"].asArray().size(), 1u);
+    ostrea.send(R"({"id":3,"op":"boxes"})");
+    EXPECT_TRUE(ostrea.receive()["boxes"].asArray().empty());
+    ostrea.send(R"({"id":4,"op":"call","name":"UnInstall"})");
+    EXPECT_EQ(ostrea.receive()["result"].asBool(false), true);
+}
+
+// A command line it cannot use shows the usage and ends with status 2, never aborts.
+TEST(VelmontSim, ABadCommandLineValueEndsWithTheUsage) {
+    for (const char* scale : {"abc", "nan", "inf", "0", "-2", "1e999", "2x", "0x10"}) {
+        SCOPED_TRACE(scale);
+        SimProcess sim({"--scale", scale});
+        const int status = sim.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+}
+
+// A path's ".." segments never lead out of the root folder, whoever sends the request.
+TEST(VelmontSim, PathsStayUnderTheRoot) {
+    test::TempFolder outer;
+    const auto root = outer.path() / "root";
+    SimProcess sim({"--root", root.string()});
+    sim.send(R"({"id":1,"op":"writeFile","path":"C:\\..\\..\\escape.txt","text":"x"})");
+    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    sim.send(R"({"id":2,"op":"writeFile","path":"C:\\a\\..\\kept.txt","text":"x"})");
+    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    sim.wait();
+    EXPECT_FALSE(std::filesystem::exists(outer.path() / "escape.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root / "C" / "kept.txt"));
 }
 
 TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {

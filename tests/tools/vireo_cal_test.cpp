@@ -48,7 +48,9 @@ TEST_F(VireoCal, EvalAndTorqueFollowTheCurves) {
 TEST_F(VireoCal, ReportsTablesThatDoNotLoadAndBadArguments) {
     EXPECT_EQ(run({"eval", "/no/such/table.cal", "10"}), 1);
     EXPECT_NE(errors.str().find("Calibration File could not be loaded!"), std::string::npos);
-    EXPECT_EQ(run({"eval", table, "ten"}), 2);
+    for (const char* temperature : {"ten", "nan", "inf", "0x10", "1e999", "10K"}) {
+        EXPECT_EQ(run({"eval", table, temperature}), 2) << temperature;
+    }
     EXPECT_EQ(run({"frobnicate", table}), 2);
     EXPECT_EQ(run({"summary"}), 2);
 }
@@ -78,6 +80,25 @@ TEST_F(VireoCal, RebuildsTablesFromRawFiles) {
         raw, test::generateCalibrationRawFile(chip, test::RunEnd::DuringFieldRampUp));
     EXPECT_EQ(run({"rebuild", table}), 1);
     EXPECT_EQ(run({"rebuild", table, "--fast"}), 2);
+}
+
+// A raw file with failed reads, a block and a coil step with no valid reading and time
+// stamps on exact ties: the table holds only finite numbers, rounded to even. The Windows
+// build must write the same bytes (the wine stage rebuilds the same file).
+TEST_F(VireoCal, RebuildsARawFileWithFailedReadsToTheSameBytesInEveryBuild) {
+    const std::string fixtures = std::string(VIREO_SOURCE_DIR) + "/tests/calibration/fixtures/";
+    test::TempFolder folder;
+    const std::string table = (folder.path() / "failed.cal").string();
+    platform::services().files->writeAll(
+        (folder.path() / "failed.DAT").string(),
+        platform::services().files->readAll(fixtures + "failed-reads.DAT").value());
+    EXPECT_EQ(run({"rebuild", table}), 1);  // too few points to use, but written
+    const std::string built = platform::services().files->readAll(table).value_or("");
+    EXPECT_EQ(built,
+              platform::services().files->readAll(fixtures + "failed-reads.expected.cal").value());
+    for (const char* nonNumber : {"nan", "inf", "#"}) {
+        EXPECT_EQ(built.find(nonNumber), std::string::npos) << nonNumber;
+    }
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ class ScriptedTemperatures final : public CHW_Base {
 TEST_F(BridgePage, TheUserTemperatureIsShownAfterFiveReadingsAgree) {
     install("larkin");
     auto scripted = std::make_shared<ScriptedTemperatures>();
-    const auto real = std::exchange(optionState().instrument, scripted);
+    const auto real = optionState().instrument.exchange(scripted);
     dialog.SelectPage(5);
     const struct {
         double reading;

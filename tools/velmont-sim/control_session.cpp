@@ -357,7 +357,8 @@ Json ControlSession::canModule(const Json& request) {
     if (request.has("set")) {
         for (const auto& [key, value] : request["set"].asObject()) {
             if (!can.set(key, value.asNumber())) {
-                return failure(request, "unknown CAN module setting \"" + key + "\"");
+                return failure(request, "unknown CAN module setting or value out of its range \"" +
+                                            key + "\"");
             }
         }
     }

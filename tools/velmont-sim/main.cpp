@@ -18,6 +18,7 @@
 #include "automation/class_registry.hpp"
 #include "control_session.hpp"
 #include "narrator.hpp"
+#include "platform/numeric_text.hpp"
 #include "platform/queue_event_loop.hpp"
 #include "platform/services.hpp"
 #include "sim/host/host_models.hpp"
@@ -80,7 +81,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if (arg == "--log") {
             options.log = *value;
         } else if (arg == "--scale") {
-            options.scale = std::stod(*value);
+            const auto scale = platform::parseDecimal(*value);
+            if (!scale || *scale <= 0.0)
+                return std::nullopt;
+            options.scale = *scale;
         } else {
             return std::nullopt;
         }
@@ -145,7 +149,7 @@ int run(const Options& options) {
     std::filesystem::create_directories(options.root);
     platform::RootedFiles files(options.root);
     platform::FileConfig config(files, "registry.reg");
-    platform::SystemProcesses processes;
+    platform::SystemProcesses processes(platform::SystemProcesses::Scope::OwnProcessOnly);
     platform::SystemLibrary systemLibrary;
     systemLibrary.addSearchFolder(programFolder());
     sim::WithholdingLibrary library(systemLibrary);

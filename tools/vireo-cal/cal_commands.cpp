@@ -19,14 +19,9 @@ constexpr const char* kUsage =
     "       vireo-cal background TABLE.cal\n";
 
 // A number as typed on the command line, read with a decimal point; nothing unless the
-// whole argument is a number.
+// whole argument is a finite decimal number.
 std::optional<double> numberArgument(const std::string& text) {
-    size_t used = 0;
-    const double value = platform::parseLeadingDouble(text, &used);
-    if (used == 0 || used != text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return platform::parseDecimal(text);
 }
 
 bool loadTable(CalibrationTable& table, const std::string& path, std::ostream& errors) {

@@ -1,55 +1,15 @@
 #include "core/helpers/time_stamp.hpp"
 
-#include <cstdint>
-#include <mutex>
-
-#include "platform/services.hpp"
+#include "platform/time_base.hpp"
 
 namespace vireo {
 
-namespace {
-
-struct TimeBase {
-    std::mutex mutex;
-    const platform::Clock* clock = nullptr;
-    uint32_t offset = 0;  // seconds from 00:00:00 local on 31 December of last year
-    uint32_t tickAtStart = 0;
-};
-
-TimeBase& timeBase() {
-    static TimeBase base;
-    return base;
-}
-
-}  // namespace
-
 uint32_t SecondsSinceYearBase(const platform::LocalTime& now) {
-    return static_cast<uint32_t>((now.dayOfYear + 1) * 86400 + now.hour * 3600 + now.minute * 60 +
-                                 now.second);
+    return platform::secondsSinceYearBase(now);
 }
 
 double TimeStamp() {
-    const platform::Clock& clock = *platform::services().clock;
-    TimeBase& base = timeBase();
-    uint32_t offset = 0;
-    uint32_t tickAtStart = 0;
-    {
-        // Initialised once, under a lock so that threads racing for the first call agree;
-        // again only when a host program has put another clock in force.
-        std::lock_guard lock(base.mutex);
-        if (base.offset == 0 || base.clock != &clock) {
-            const platform::LocalTime now = clock.localTime();
-            // The local wall-clock distance from last year's 31 December, midnight: the
-            // calendar difference taken with today's daylight-saving state.
-            base.offset = SecondsSinceYearBase(now);
-            base.tickAtStart = clock.tickCount();
-            base.clock = &clock;
-        }
-        offset = base.offset;
-        tickAtStart = base.tickAtStart;
-    }
-    const uint32_t elapsedMs = clock.tickCount() - tickAtStart;
-    return static_cast<double>(offset) + static_cast<double>(elapsedMs) / 1000.0;
+    return platform::hostTimeStamp();
 }
 
 }  // namespace vireo

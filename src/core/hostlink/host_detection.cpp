@@ -38,14 +38,16 @@ CHostLink& ConnectToHost() {
         if (!FindProcess(row.executable)) {
             continue;
         }
-        // The host kind follows the process found, whether or not its object was made.
+        // A host whose object cannot be made is no host: nothing could be registered.
         automation::Ref<automation::Dispatch> host;
-        automation::ClassRegistry::createObject(row.progId, host);
-        state.hostLink = std::make_unique<CHostLink>(std::move(host));
+        if (automation::ClassRegistry::createObject(row.progId, host) != automation::kOk || !host) {
+            break;
+        }
+        state.hostLink = std::make_shared<CHostLink>(std::move(host));
         state.hostLink->hostKind = row.kind;
         return *state.hostLink;
     }
-    state.hostLink = std::make_unique<CHostLink>();
+    state.hostLink = std::make_shared<CHostLink>();
     return *state.hostLink;
 }
 

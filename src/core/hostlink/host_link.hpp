@@ -85,7 +85,8 @@ class CHostLink {
 bool FindProcess(std::string_view executableName);
 
 // Creates the host link as the option state's hostLink and binds it to the first host of
-// the detection table whose process runs; hostKind stays None when none does.
+// the detection table whose process runs; hostKind stays None when none does, or when
+// that host's automation object cannot be created.
 CHostLink& ConnectToHost();
 
 }  // namespace vireo

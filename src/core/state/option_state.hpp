@@ -9,6 +9,7 @@
 #include "core/state/kinds.hpp"
 #include "core/state/per_host_values.hpp"
 #include "core/state/ports.hpp"
+#include "core/state/shared_slot.hpp"
 
 namespace vireo {
 
@@ -33,12 +34,15 @@ struct OptionState {
     SequenceDataFile* sequenceDataFile = nullptr;
     automation::ModuleLock moduleLock;  // with the class factory: what keeps the module in
 
-    // Set by install, cleared by uninstall and by a failed install.
-    std::unique_ptr<CHostLink> hostLink;
-    // Destroyed before the host link it talks through.
-    std::shared_ptr<CHW_Base> instrument;
+    // Set by install, cleared by uninstall and by a failed install; the instrument shares it.
+    std::shared_ptr<CHostLink> hostLink;
+    // Workers take their own reference; install and uninstall replace it.
+    SharedSlot<CHW_Base> instrument;
     HardwareKind hardwareKind = HardwareKind::Sim;
     PerHostValues perHost;
+    // IOption operations running on the user-interface thread. More than one means that a
+    // call came in while another waits in a message box or dialog.
+    int32_t operationsInProgress = 0;
     // Command identities handed to the host; never reused while the module is loaded.
     std::atomic<int32_t> nextCommandIdentity{0x00010001};
 };

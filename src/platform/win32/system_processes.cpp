@@ -14,9 +14,12 @@ std::vector<std::string> SystemProcesses::processNames() const {
     }
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
     for (BOOL more = Process32First(snapshot, &entry); more;
          more = Process32Next(snapshot, &entry)) {
-        names.emplace_back(entry.szExeFile);
+        if (scope_ == Scope::AllProcesses || entry.th32ProcessID == self) {
+            names.emplace_back(entry.szExeFile);
+        }
     }
     CloseHandle(snapshot);
     return names;
