@@ -6,6 +6,7 @@
 
 #include "core/state/option_state.hpp"
 #include "measurement/data_file_format.hpp"
+#include "measurement/sequence_run.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
 
@@ -14,6 +15,7 @@ namespace vireo {
 namespace {
 
 constexpr int kLastVersion = 99999;
+constexpr int32_t kMaxSequenceReadings = 100;
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -130,6 +132,10 @@ int SequenceDataFile::openForRun() {
     } else {
         path = versions.first;
     }
+    {
+        std::lock_guard lock(mutex_);
+        intendedPath_ = path;
+    }
     platform::Files& files = *platform::services().files;
     if (!files.append(path, "")) {
         return 1;
@@ -183,6 +189,56 @@ SequenceDataFile::Measurement SequenceDataFile::measurement() const {
 bool SequenceDataFile::opened() const {
     std::lock_guard lock(mutex_);
     return opened_;
+}
+
+std::string SequenceDataFile::intendedPath() const {
+    std::lock_guard lock(mutex_);
+    return intendedPath_;
+}
+
+SequenceDataFile::~SequenceDataFile() {
+    if (run_.joinable()) {
+        run_.join();
+    }
+}
+
+void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::string qmapFile,
+                                        uint32_t qmapMask) {
+    SequenceRunParameters parameters;
+    parameters.count = std::clamp(count, 1, kMaxSequenceReadings);
+    parameters.filtered = filtered;
+    parameters.qmapMask = qmapFile.empty() ? 0 : qmapMask;
+    setMeasurement({std::move(qmapFile), parameters.qmapMask, parameters.count, filtered});
+    if (!opened() && openForRun() != 0) {
+        reportDataFileFailure(intendedPath());
+    }
+    parameters.path = opened() ? path() : std::string();
+    const OptionState& state = optionState();
+    std::shared_ptr<CHW_Base> instrument = state.instrument.load();
+    std::shared_ptr<CHostLink> host = state.hostLink;
+    if (!instrument || !host) {
+        return;  // nothing installed: no run, nothing to report to
+    }
+    // A run ends with the host's completion call, so the last one is over or nearly.
+    if (run_.joinable()) {
+        run_.join();
+    }
+    running_ = true;
+    run_ = std::jthread([this, parameters, instrument, host] {
+        runSequenceMeasurement(parameters, *instrument, *host, *this);
+        running_ = false;
+    });
+}
+
+bool SequenceDataFile::waitForRun() {
+    const bool wasRunning = running_;
+    if (wasRunning) {
+        platform::services().loop->runUntil([this] { return !running_; });
+    }
+    if (run_.joinable()) {
+        run_.join();
+    }
+    return !wasRunning;
 }
 
 std::string SequenceDataFile::path() const {

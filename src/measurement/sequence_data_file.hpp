@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/hw_base.hpp"
@@ -38,11 +40,24 @@ class SequenceDataFile {
     int appendRow(const std::string& path, double timeStamp,
                   const std::array<double, kRecordValueCount>& values, uint32_t qmapMask);
 
+    // Starts a sequence measurement on a thread of its own and returns at once: opens the
+    // file when it is not open yet (a failure is reported, and tried again next time),
+    // then the run takes its records, appends its row and tells the host it is complete.
+    // A count outside 1 to 100 is clamped. From the user-interface thread.
+    void startMeasurement(int32_t count, bool filtered, std::string qmapFile, uint32_t qmapMask);
+    // Waits, in a nested loop of the user-interface thread (which serves the run's host
+    // calls), until no run is left; true when none was running.
+    bool waitForRun();
+    bool running() const { return running_; }
+
     void setMeasurement(Measurement measurement);
     Measurement measurement() const;
     bool opened() const;
     // The file written now; empty until the first open.
     std::string path() const;
+    // The file the last open chose, written or not.
+    std::string intendedPath() const;
+    ~SequenceDataFile();
 
   private:
     mutable std::mutex mutex_;
@@ -53,6 +68,9 @@ class SequenceDataFile {
     std::string path_;
     std::vector<std::string> pendingComments_;
     Measurement measurement_;
+    std::string intendedPath_;
+    std::atomic<bool> running_{false};
+    std::jthread run_;  // user-interface thread only
 };
 
 // The versions of a data file name: "base.dat", then "base_00001.dat" to "base_99999.dat".

@@ -1,5 +1,7 @@
 #include "measurement/torque_statistics.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -148,6 +150,13 @@ SeriesStatistics statisticsOf(std::span<const double> values) {
 }  // namespace
 
 BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTable& table) {
+    BatchRules rules;
+    rules.filter = filter;
+    return evaluateBatch(series, rules, table);
+}
+
+BatchResult evaluateBatch(BatchSeries& series, const BatchRules& rules,
+                          const CalibrationTable& table) {
     BatchResult result;
     // Failed reads are rejected before any filter sees them.
     for (auto* s : {&series.temperature, &series.field, &series.position, &series.imbalance,
@@ -157,10 +166,25 @@ BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTab
     for (auto& s : series.extra) {
         rejectUnusableReadings(s);
     }
-    if (filter) {
+    if (rules.filter) {
         filterReadings(series.temperature);
         filterReadings(series.imbalance);
         filterReadings(series.resistance);
+        if (rules.filterEverySeries) {
+            filterReadings(series.field);
+            filterReadings(series.position);
+            for (size_t i = 0; i < series.extra.size(); ++i) {
+                const auto& always = rules.alwaysFilteredExtra;
+                if (std::find(always.begin(), always.end(), i) == always.end()) {
+                    filterReadings(series.extra[i]);
+                }
+            }
+        }
+    }
+    for (size_t i : rules.alwaysFilteredExtra) {
+        if (i < series.extra.size()) {
+            filterReadings(series.extra[i]);
+        }
     }
     const size_t n = series.temperature.size();
     result.ratio.assign(n, INVALID_READING);
@@ -177,7 +201,7 @@ BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTab
             ++result.goodReadings;
         }
     }
-    result.evaluated = n == 1 || result.goodReadings >= 2;
+    result.evaluated = !rules.needsTwoGoodReadings || n == 1 || result.goodReadings >= 2;
     if (!result.evaluated) {
         return result;
     }
@@ -190,8 +214,10 @@ BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTab
         result.extra.push_back(statisticsOf(s));
     }
     const auto curves = table.curves();
-    result.zeroFieldRatio = curves->baseline.valueAt(result.temperature.mean);
-    result.torqueCoefficient = curves->coefficient.valueAt(result.temperature.mean);
+    // No valid temperature: nothing to look up.
+    const double lookup = result.temperature.mean;
+    result.zeroFieldRatio = std::isfinite(lookup) ? curves->baseline.valueAt(lookup) : NAN;
+    result.torqueCoefficient = std::isfinite(lookup) ? curves->coefficient.valueAt(lookup) : NAN;
     result.torque.assign(n, INVALID_READING);
     for (size_t i = 0; i < n; ++i) {
         if (result.ratio[i] != INVALID_READING) {

@@ -74,7 +74,19 @@ struct BatchResult {
     double torqueDeviation = 0;
 };
 
+// How a batch is evaluated: the measurement dialog filters the temperature and bridge
+// series and needs two good readings; a sequence measurement filters every series and
+// always gives its averages.
+struct BatchRules {
+    bool filter = false;
+    bool filterEverySeries = false;  // when filtering: field, position and the extra series too
+    std::vector<size_t> alwaysFilteredExtra;  // extra series filtered in any case
+    bool needsTwoGoodReadings = true;
+};
+
 // Filters (when asked), rejects, averages and computes torque for one batch.
 BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTable& table);
+BatchResult evaluateBatch(BatchSeries& series, const BatchRules& rules,
+                          const CalibrationTable& table);
 
 }  // namespace vireo

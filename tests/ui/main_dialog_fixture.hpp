@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/state/option_state.hpp"
 #include "form_desk.hpp"
+#include "instrument/hw_base.hpp"
 #include "option/option.hpp"
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/host/host_models.hpp"
@@ -24,6 +26,24 @@ class FakeMeasurementDialog final : public MeasurementDialogPort {
     void open(const std::string& tableName) override { opened.push_back(tableName); }
     void stopMonitorThread() override { ++stops; }
     void destroyWindow() override { ++destroyed; }
+    void prepareSequence(int32_t count) override { prepared.push_back(count); }
+    void showSequenceReading(const DataRecord& record) override {
+        std::lock_guard lock(mutex);
+        shownTemperatures.push_back(record.values[kRecordTemperature]);
+    }
+    void finishSequence(double torqueMean, double) override {
+        std::lock_guard lock(mutex);
+        finishedTorques.push_back(torqueMean);
+    }
+    void setStatusText(const std::string& text) override {
+        std::lock_guard lock(mutex);
+        statusTexts.push_back(text);
+    }
+    std::mutex mutex;  // the run's thread reports here
+    std::vector<int32_t> prepared;
+    std::vector<double> shownTemperatures;
+    std::vector<double> finishedTorques;
+    std::vector<std::string> statusTexts;
     std::vector<std::string> opened;
     int created = 0;
     int stops = 0;

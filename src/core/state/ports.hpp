@@ -7,6 +7,10 @@
 #include "platform/forms/form_model.hpp"
 
 namespace vireo {
+struct DataRecord;
+}
+
+namespace vireo {
 
 // Narrow views of the single objects that live above the core, so that install, uninstall,
 // the sequence commands, the measurement and the calibration reach each other without
@@ -60,6 +64,13 @@ class MeasurementDialogPort {
     // nothing of the measurement uses the instrument.
     virtual void stopMonitorThread() = 0;
     virtual void destroyWindow() = 0;
+
+    // A sequence measurement borrows the dialog (from the run's thread): it stops the
+    // dialog's own readings and locks its controls, shows each record and the result.
+    virtual void prepareSequence(int32_t count) = 0;
+    virtual void showSequenceReading(const DataRecord& record) = 0;
+    virtual void finishSequence(double torqueMean, double torqueDeviation) = 0;
+    virtual void setStatusText(const std::string& text) = 0;
 };
 
 // The calibration dialog (form 207), owned by the main dialog's window.

@@ -5,6 +5,7 @@
 
 #include "core/helpers/message_box.hpp"
 #include "core/state/option_state.hpp"
+#include "measurement/sequence_data_file.hpp"
 #include "platform/services.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main/main_window.hpp"
@@ -227,6 +228,10 @@ bool CDlgMain::CanDeactivate() {
     }
     if (state.measurementDialog != nullptr) {
         state.measurementDialog->stopMonitorThread();
+    }
+    // A sequence measurement still running uses the instrument and the host link.
+    if (state.sequenceDataFile != nullptr) {
+        state.sequenceDataFile->waitForRun();
     }
     return true;
 }

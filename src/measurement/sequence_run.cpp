@@ -1,0 +1,138 @@
+#include "measurement/sequence_run.hpp"
+
+#include <array>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "calibration/calibration_table.hpp"
+#include "core/helpers/message_box.hpp"
+#include "core/helpers/time_stamp.hpp"
+#include "core/hostlink/host_link.hpp"
+#include "core/state/option_state.hpp"
+#include "instrument/hw_base.hpp"
+#include "measurement/sequence_data_file.hpp"
+#include "measurement/torque_statistics.hpp"
+#include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
+
+namespace vireo {
+
+namespace {
+
+void setStatusLines(const std::string& text) {
+    const OptionState& state = optionState();
+    if (state.mainDialog != nullptr) {
+        state.mainDialog->setStatusText(text);
+    }
+    if (state.measurementDialog != nullptr) {
+        state.measurementDialog->setStatusText(text);
+    }
+}
+
+// Series 0 to 29 of the record, one entry per reading.
+using Table = std::array<std::vector<double>, kRecordValueCount>;
+
+std::array<double, kRecordValueCount> evaluate(Table& table, bool filtered,
+                                               const DataRecord& last) {
+    BatchSeries series;
+    series.temperature = table[kRecordTemperature];
+    series.field = table[kRecordField];
+    series.position = table[kRecordPosition];
+    series.imbalance = table[kRecordImbalance];
+    series.resistance = table[kRecordResistance];
+    // Pressure, the calibration coil and the block temperature are averaged too; the block
+    // temperature is always filtered.
+    series.extra = {table[kRecordPressure], table[kRecordCoilCurrent],
+                    table[kRecordBlockTemperature]};
+    constexpr size_t kBlockExtra = 2;
+    BatchRules rules;
+    rules.filter = filtered;
+    rules.filterEverySeries = true;
+    rules.alwaysFilteredExtra = {kBlockExtra};
+    rules.needsTwoGoodReadings = false;
+
+    const CalibrationTable* calibration = optionState().calibrationTable;
+    static const CalibrationTable kNoTable;
+    const BatchResult result =
+        evaluateBatch(series, rules, calibration != nullptr ? *calibration : kNoTable);
+
+    std::array<double, kRecordValueCount> averages{};
+    averages[kRecordTemperature] = result.temperature.mean;
+    averages[kRecordField] = result.field.mean;
+    averages[kRecordPosition] = result.position.mean;
+    averages[kRecordPressure] = result.extra[0].mean;
+    averages[kRecordTorque] = result.torqueMean;
+    averages[kRecordTorqueDeviation] = result.torqueDeviation;
+    averages[kRecordImbalance] = result.imbalance.mean;
+    averages[kRecordResistance] = result.resistance.mean;
+    averages[kRecordBridgeRatio] = meanAndDeviation(result.ratio);
+    averages[kRecordCoilCurrent] = result.extra[1].mean;
+    averages[kRecordZeroFieldRatio] = result.zeroFieldRatio;
+    averages[kRecordTorqueCoefficient] = result.torqueCoefficient;
+    averages[kRecordBlockTemperature] = result.extra[kBlockExtra].mean;
+    // QMap values are the last reading's, not averaged.
+    for (size_t i = kRecordFirstQmap; i < kRecordValueCount; ++i) {
+        averages[i] = last.values[i];
+    }
+    return averages;
+}
+
+}  // namespace
+
+void reportDataFileFailure(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::string text = "Data file could not be written: " + path;
+    setStatusLines(text);
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.insert(path).second) {
+            return;
+        }
+    }
+    platform::services().loop->post([text] { ShowMessage(text, kOptionTitle); });
+}
+
+void runSequenceMeasurement(const SequenceRunParameters& p, CHW_Base& instrument, CHostLink& host,
+                            SequenceDataFile& file) {
+    MeasurementDialogPort* dialog = optionState().measurementDialog;
+    if (dialog != nullptr) {
+        dialog->prepareSequence(p.count);
+    }
+    Table table;
+    DataRecord record;
+    instrument.readRecord(p.qmapMask, record);  // priming: what it read is dropped
+    platform::Clock& clock = *platform::services().clock;
+    for (int32_t q = 0; q < p.count; ++q) {
+        record = DataRecord{};
+        instrument.readRecord(p.qmapMask, record);
+        for (size_t i = 0; i < kRecordValueCount; ++i) {
+            table[i].push_back(record.values[i]);
+        }
+        const std::string status = platform::formatC("Sequence measurement %i . . .", q + 1);
+        if (optionState().mainDialog != nullptr) {
+            optionState().mainDialog->setStatusText(status);
+        }
+        if (dialog != nullptr) {
+            dialog->setStatusText(status);
+            dialog->showSequenceReading(record);
+        }
+        if (!instrument.streaming) {
+            clock.sleepMs(static_cast<int64_t>(kUnstreamedPauseMs));
+        }
+    }
+    if (optionState().mainDialog != nullptr) {
+        optionState().mainDialog->setStatusText("");
+    }
+    const auto averages = evaluate(table, p.filtered, record);
+    if (p.path.empty() || file.appendRow(p.path, record.timeStamp, averages, p.qmapMask) != 0) {
+        reportDataFileFailure(p.path.empty() ? file.intendedPath() : p.path);
+    }
+    if (dialog != nullptr) {
+        dialog->finishSequence(averages[kRecordTorque], averages[kRecordTorqueDeviation]);
+    }
+    host.SetHoldoffState(-1);
+}
+
+}  // namespace vireo

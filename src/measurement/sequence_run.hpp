@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vireo {
+
+class CHW_Base;
+class CHostLink;
+class SequenceDataFile;
+
+// What one sequence measurement does, taken by value when it starts.
+struct SequenceRunParameters {
+    int32_t count = 1;  // 1 to 100
+    bool filtered = false;
+    uint32_t qmapMask = 0;
+    std::string path;  // the data file's path; empty when it could not be opened
+};
+
+inline constexpr double kUnstreamedPauseMs = 1200;
+
+// Takes a priming record and N records, shows each, appends one averaged row, hands the
+// result to the measurement dialog and tells the host the command is complete. Runs on
+// the run's own thread to its end.
+void runSequenceMeasurement(const SequenceRunParameters& parameters, CHW_Base& instrument,
+                            CHostLink& host, SequenceDataFile& file);
+
+// "Data file could not be written: <path>" on both status lines and, once per file, in a
+// box the caller never waits for.
+void reportDataFileFailure(const std::string& path);
+
+}  // namespace vireo

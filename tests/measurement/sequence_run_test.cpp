@@ -1,0 +1,130 @@
+#include <algorithm>
+
+#include "automation/variant.hpp"
+#include "measurement/sequence_data_file.hpp"
+#include "ui/forms/form_catalogue.hpp"
+#include "ui/main_dialog_fixture.hpp"
+
+namespace vireo::test {
+namespace {
+
+// Sequence measurements on the second CAN kind against the simulated peers, the clock fast
+// enough that their pauses pass in milliseconds.
+class SequenceRun : public MainDialogTest {
+  protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        saved_ = std::exchange(optionState().sequenceDataFile, &file);
+        install("fenwick", 65536);
+        platform.clock.setScale(1000.0);
+        platform.files.makeDirectories("C:\\Data");
+        file.setFile("C:\\Data\\seq.dat", true, "Run");
+        simHost->clearCalls();
+    }
+    void TearDown() override {
+        file.waitForRun();
+        MainDialogTest::TearDown();
+        optionState().sequenceDataFile = saved_;
+    }
+    int count(const std::string& operation) const {
+        return static_cast<int>(simHost->callsOf(operation).size());
+    }
+    int completions() const {
+        int n = 0;
+        for (const auto& call : simHost->callsOf("SetHoldoffState")) {
+            n += call.arguments[0].toInt32() == -1;
+        }
+        return n;
+    }
+    std::vector<std::string> rows() const {
+        const std::string text = platform.files.readAll(file.path()).value_or("");
+        std::vector<std::string> lines;
+        for (size_t start = text.find("\n", text.find("[Data]\n") + 7) + 1; start < text.size();) {
+            const size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    SequenceDataFile file;
+
+  private:
+    SequenceDataFile* saved_ = nullptr;
+};
+
+TEST_F(SequenceRun, OneReadingTakesAPrimingRecordAndCompletesOnce) {
+    const int64_t start = platform.clock.elapsedMs();
+    file.startMeasurement(1, false, "", 0xFFFF);  // no QMap file: no QMap columns
+    EXPECT_FALSE(file.waitForRun());
+    EXPECT_EQ(count("GetField"), 2);  // one a record
+    EXPECT_EQ(completions(), 1);
+    EXPECT_GE(platform.clock.elapsedMs() - start, 1200);  // not streaming: the pause
+    const auto lines = rows();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 15);
+    EXPECT_EQ(measurement.prepared, std::vector<int32_t>{1});
+    EXPECT_EQ(measurement.shownTemperatures.size(), 1u);
+    EXPECT_EQ(measurement.finishedTorques.size(), 1u);
+    EXPECT_EQ(measurement.statusTexts.front(), "Sequence measurement 1 . . .");
+    EXPECT_EQ(mainForm().text(ui::main_form::kStatus), "");
+}
+
+TEST_F(SequenceRun, CountsOutsideOneToAHundredAreClamped) {
+    const struct {
+        int32_t asked;
+        size_t taken;
+    } cases[] = {{0, 1}, {-5, 1}, {250, 100}};
+    for (const auto& c : cases) {
+        measurement.shownTemperatures.clear();
+        file.startMeasurement(c.asked, true, "", 0);
+        file.waitForRun();
+        EXPECT_EQ(measurement.shownTemperatures.size(), c.taken) << c.asked;
+    }
+    EXPECT_EQ(completions(), 3);
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+// Nothing is lost silently: the user is told, the host's sequence goes on, and once the
+// disk takes writes again the next measurement opens the file with its header.
+TEST_F(SequenceRun, AnUnwritableFileIsReportedAndTheSequenceGoesOn) {
+    platform.files.denyWrites("C:\\Data");
+    file.startMeasurement(2, false, "", 0);
+    file.waitForRun();
+    platform.loop.processPending();  // the box the run posted
+    EXPECT_EQ(completions(), 1);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].request.text, "Data file could not be written: C:\\Data\\seq.dat");
+    EXPECT_EQ(shown[0].request.title, "Vireo Option");
+    EXPECT_NE(std::find(measurement.statusTexts.begin(), measurement.statusTexts.end(),
+                        "Data file could not be written: C:\\Data\\seq.dat"),
+              measurement.statusTexts.end());
+
+    platform.files.allowAllWrites();
+    file.startMeasurement(1, false, "", 0);
+    file.waitForRun();
+    EXPECT_EQ(completions(), 2);
+    EXPECT_EQ(file.path(), "C:\\Data\\seq.dat");
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(SequenceRun, UninstallWaitsForARunningMeasurement) {
+    file.startMeasurement(20, false, "", 0);
+    EXPECT_TRUE(uninstall());
+    EXPECT_FALSE(file.running());
+    EXPECT_EQ(measurement.shownTemperatures.size(), 20u);
+    // The run completed before anything was taken down.
+    const auto calls = simHost->calls();
+    const auto completed = std::find_if(calls.begin(), calls.end(), [](const sim::HostCall& c) {
+        return c.operation == "SetHoldoffState";
+    });
+    const auto unregistered = std::find_if(calls.begin(), calls.end(), [](const sim::HostCall& c) {
+        return c.operation == "UnRegisterMeasurement";
+    });
+    ASSERT_NE(completed, calls.end());
+    EXPECT_LT(completed - calls.begin(), unregistered - calls.begin());
+}
+
+}  // namespace
+}  // namespace vireo::test
