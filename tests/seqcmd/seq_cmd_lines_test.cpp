@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/state/option_state.hpp"
@@ -28,70 +29,59 @@ class SeqCmdLines : public test::EitherDecimalMark<> {
     }
 };
 
-template <typename Command>
-std::unique_ptr<Command> parsed(std::string_view before, std::string_view line) {
-    auto command = std::make_unique<Command>();
-    EXPECT_EQ(command->ParseCommandString(before), 0);
-    EXPECT_EQ(command->ParseCommandString(line), 0);
-    return command;
-}
-
-// The texts; the stored line read again, by the same command or a new one, gives itself.
-template <typename Command>
-void expectTexts(Command& command, const char* file, const char* editor) {
-    EXPECT_EQ(command.GetFileString(), file);
-    EXPECT_EQ(command.GetEditorString(), editor);
-    EXPECT_EQ(command.GetToolbarString(), command.displayName);
-    const std::string stored = command.GetFileString();
-    Command fresh;
-    fresh.ParseCommandString(stored);
-    EXPECT_EQ(fresh.GetFileString(), stored);
-    EXPECT_EQ(fresh.GetEditorString(), command.GetEditorString());
-    command.ParseCommandString(stored);
-    EXPECT_EQ(command.GetFileString(), stored);
+// Each line of a table, parsed by a new command after its `before` line: the parameters
+// `expectParameters` checks, the texts, and the stored line read again, by the same command
+// or a new one, gives itself.
+template <typename Command, typename Line, typename Check>
+void expectLines(std::span<const Line> lines, Check expectParameters) {
+    for (const Line& c : lines) {
+        SCOPED_TRACE(c.line);
+        Command command;
+        EXPECT_EQ(command.ParseCommandString(c.before), 0);
+        EXPECT_EQ(command.ParseCommandString(c.line), 0);
+        expectParameters(command, c);
+        EXPECT_EQ(command.GetFileString(), c.file);
+        EXPECT_EQ(command.GetEditorString(), c.editor);
+        EXPECT_EQ(command.GetToolbarString(), command.displayName);
+        const std::string stored = command.GetFileString();
+        Command fresh;
+        fresh.ParseCommandString(stored);
+        EXPECT_EQ(fresh.GetFileString(), stored);
+        EXPECT_EQ(fresh.GetEditorString(), command.GetEditorString());
+        command.ParseCommandString(stored);
+        EXPECT_EQ(command.GetFileString(), stored);
+    }
 }
 
 TEST_P(SeqCmdLines, Torque) {
-    for (const auto& c : test::kTorqueLines) {
-        SCOPED_TRACE(c.line);
-        const auto command = parsed<CSeqCmdTorque>(c.before, c.line);
-        EXPECT_EQ(command->sampleCount, c.sampleCount);
-        EXPECT_EQ(command->dataFlags, c.dataFlags);
-        EXPECT_EQ(command->filtered, c.filtered);
-        EXPECT_EQ(command->qmapFile, c.qmapFile);
-        EXPECT_EQ(command->qmapFlags, c.qmapFlags);
-        expectTexts(*command, c.file, c.editor);
-    }
+    expectLines<CSeqCmdTorque, test::TorqueLine>(test::kTorqueLines, [](auto& command, auto& c) {
+        EXPECT_EQ(command.sampleCount, c.sampleCount);
+        EXPECT_EQ(command.dataFlags, c.dataFlags);
+        EXPECT_EQ(command.filtered, c.filtered);
+        EXPECT_EQ(command.qmapFile, c.qmapFile);
+        EXPECT_EQ(command.qmapFlags, c.qmapFlags);
+    });
 }
 
 TEST_P(SeqCmdLines, Datafile) {
-    for (const auto& c : test::kDatafileLines) {
-        SCOPED_TRACE(c.line);
-        const auto command = parsed<CSeqCmdDatafile>(c.before, c.line);
-        EXPECT_EQ(command->path, c.path);
-        EXPECT_EQ(command->fileName, c.fileName);
-        EXPECT_EQ(command->title, c.title);
-        EXPECT_EQ(command->newFile, c.newFile);
-        expectTexts(*command, c.file, c.editor);
-    }
+    const auto parameters = [](auto& command, auto& c) {
+        EXPECT_EQ(command.path, c.path);
+        EXPECT_EQ(command.fileName, c.fileName);
+        EXPECT_EQ(command.title, c.title);
+        EXPECT_EQ(command.newFile, c.newFile);
+    };
+    expectLines<CSeqCmdDatafile, test::DatafileLine>(test::kDatafileLines, parameters);
 }
 
 TEST_P(SeqCmdLines, Comment) {
-    for (const auto& c : test::kCommentLines) {
-        SCOPED_TRACE(c.line);
-        const auto command = parsed<CSeqCmdComment>(c.before, c.line);
-        EXPECT_EQ(command->comment, c.comment);
-        expectTexts(*command, c.file, c.editor);
-    }
+    expectLines<CSeqCmdComment, test::CommentLine>(
+        test::kCommentLines, [](auto& command, auto& c) { EXPECT_EQ(command.comment, c.comment); });
 }
 
 TEST_P(SeqCmdLines, CalCoil) {
-    for (const auto& c : test::kCalCoilLines) {
-        SCOPED_TRACE(c.line);
-        const auto command = parsed<CSeqCmdCalCoil>(c.before, c.line);
-        EXPECT_DOUBLE_EQ(command->current, c.current);
-        expectTexts(*command, c.file, c.editor);
-    }
+    expectLines<CSeqCmdCalCoil, test::CalCoilLine>(test::kCalCoilLines, [](auto& command, auto& c) {
+        EXPECT_DOUBLE_EQ(command.current, c.current);
+    });
 }
 
 // Running parses "keyword parameters", so the prototype holds the line it runs.
