@@ -9,6 +9,9 @@ class CSeqCmdComment final : public CSeqCmd_Base {
   public:
     CSeqCmdComment();
 
+    std::string GetEditorString() override;
+    std::string GetFileString() override;
+    int ParseCommandString(std::string_view line) override;
     int RunSequenceMeasurement(std::string_view parameters) override;
     CommandClass commandClass() const override { return CommandClass::Comment; }
     void copyParametersFrom(const CSeqCmd_Base& other) override;

@@ -1,13 +1,43 @@
 #include "seqcmd/seq_cmd_datafile.hpp"
 
 #include "core/helpers/text.hpp"
+#include "core/helpers/typed_number.hpp"
 #include "core/state/option_state.hpp"
+#include "seqcmd/line_reader.hpp"
 
 namespace vireo {
 
 CSeqCmdDatafile::CSeqCmdDatafile()
     : CSeqCmd_Base("VRODF", "New Datafile"),
-      path(cutTo(optionState().perHost.installFolder + "Vireo\\LogFiles\\Vireo.dat", 1000)) {}
+      path(cutTo(optionState().perHost.installFolder + "Vireo\\LogFiles\\Vireo.dat",
+                 kParameterTextCapacity)) {}
+
+std::string CSeqCmdDatafile::GetEditorString() {
+    return (newFile == 1 ? "New Datafile: \"" : "Append Datafile: \"") + path + "\" \"" + title +
+           "\"";
+}
+
+std::string CSeqCmdDatafile::GetFileString() {
+    return keyword + " \"" + path + "\" 0 " + std::to_string(newFile) + " \"" + title + "\"";
+}
+
+int CSeqCmdDatafile::ParseCommandString(std::string_view line) {
+    LineReader reader(line);
+    std::string token;
+    if (reader.startsWithKeyword(*this)) {
+        reader.quoted(path);
+        if (reader.next(" ", token) && reader.next(" ", token)) {  // a constant 0, then the flag
+            newFile = ReadTypedInteger<int32_t>(token) == 1 ? 1 : 0;
+        }
+        reader.quoted(title);
+    }
+    StripEnclosingQuotes(path);
+    StripEnclosingQuotes(title);
+    if (const auto lastBackslash = path.rfind('\\'); lastBackslash != std::string::npos) {
+        fileName = path.substr(lastBackslash + 1);
+    }
+    return 0;
+}
 
 int CSeqCmdDatafile::RunSequenceMeasurement(std::string_view parameters) {
     parseRunLine(parameters);

@@ -9,6 +9,9 @@ class CSeqCmdDatafile final : public CSeqCmd_Base {
   public:
     CSeqCmdDatafile();
 
+    std::string GetEditorString() override;
+    std::string GetFileString() override;
+    int ParseCommandString(std::string_view line) override;
     int RunSequenceMeasurement(std::string_view parameters) override;
     CommandClass commandClass() const override { return CommandClass::Datafile; }
     void copyParametersFrom(const CSeqCmd_Base& other) override;

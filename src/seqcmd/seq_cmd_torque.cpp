@@ -1,8 +1,49 @@
 #include "seqcmd/seq_cmd_torque.hpp"
 
+#include "core/helpers/typed_number.hpp"
+#include "platform/numeric_text.hpp"
+#include "seqcmd/line_reader.hpp"
+
 namespace vireo {
 
 CSeqCmdTorque::CSeqCmdTorque() : CSeqCmd_Base("VROM", "Torque Measurement") {}
+
+std::string CSeqCmdTorque::GetEditorString() {
+    return platform::formatC("Torque Measurement, %i samples, %s, Dataflags = %lu, QMapFile = \"",
+                             sampleCount, filtered ? "filtered" : "non-filtered",
+                             static_cast<unsigned long>(dataFlags)) +
+           qmapFile +
+           platform::formatC("\", QMapFlags = %lu", static_cast<unsigned long>(qmapFlags));
+}
+
+std::string CSeqCmdTorque::GetFileString() {
+    return keyword +
+           platform::formatC(" %i %lu %i \"", sampleCount, static_cast<unsigned long>(dataFlags),
+                             filtered ? 1 : 0) +
+           qmapFile + platform::formatC("\" %lu", static_cast<unsigned long>(qmapFlags));
+}
+
+int CSeqCmdTorque::ParseCommandString(std::string_view line) {
+    LineReader reader(line);
+    std::string token;
+    if (reader.startsWithKeyword(*this)) {
+        if (reader.next(" ", token)) {
+            sampleCount = ReadTypedInteger<int32_t>(token);
+        }
+        if (reader.next(" ", token)) {
+            dataFlags = ReadTypedInteger<uint32_t>(token);
+        }
+        if (reader.next(" ", token)) {
+            filtered = ReadTypedInteger<int32_t>(token) == 1;
+        }
+        reader.quoted(qmapFile);
+        if (reader.next(" ", token)) {
+            qmapFlags = ReadTypedInteger<uint32_t>(token);
+        }
+    }
+    StripEnclosingQuotes(qmapFile);
+    return 0;
+}
 
 int CSeqCmdTorque::RunSequenceMeasurement(std::string_view parameters) {
     parseRunLine(parameters);

@@ -9,15 +9,18 @@ class CSeqCmdTorque final : public CSeqCmd_Base {
   public:
     CSeqCmdTorque();
 
+    std::string GetEditorString() override;
+    std::string GetFileString() override;
+    int ParseCommandString(std::string_view line) override;
     int RunSequenceMeasurement(std::string_view parameters) override;
     CommandClass commandClass() const override { return CommandClass::Torque; }
     void copyParametersFrom(const CSeqCmd_Base& other) override;
 
     int32_t sampleCount = 25;
     bool filtered = true;
-    int32_t dataFlags = 1;
+    uint32_t dataFlags = 1;
     std::string qmapFile;  // up to 1000 characters
-    int32_t qmapFlags = 0;
+    uint32_t qmapFlags = 0;
 };
 
 }  // namespace vireo

@@ -70,9 +70,9 @@ TEST(SeqCmd, ClassesCarryTheirKeywordsNamesAndDefaults) {
     CSeqCmdTorque torque;
     EXPECT_EQ(torque.sampleCount, 25);
     EXPECT_TRUE(torque.filtered);
-    EXPECT_EQ(torque.dataFlags, 1);
+    EXPECT_EQ(torque.dataFlags, 1u);
     EXPECT_EQ(torque.qmapFile, "");
-    EXPECT_EQ(torque.qmapFlags, 0);
+    EXPECT_EQ(torque.qmapFlags, 0u);
     EXPECT_EQ(CSeqCmdCalCoil().current, 0.0);
     EXPECT_EQ(CSeqCmdComment().comment, "");
     optionState().perHost = PerHostValues{};
@@ -101,9 +101,9 @@ TEST(SeqCmd, CopiesTheParametersOfItsOwnClassOnly) {
     torqueCopy.copyParametersFrom(torque);
     EXPECT_EQ(torqueCopy.sampleCount, 7);
     EXPECT_FALSE(torqueCopy.filtered);
-    EXPECT_EQ(torqueCopy.dataFlags, 5);
+    EXPECT_EQ(torqueCopy.dataFlags, 5u);
     EXPECT_EQ(torqueCopy.qmapFile, "q.qmp");
-    EXPECT_EQ(torqueCopy.qmapFlags, 3);
+    EXPECT_EQ(torqueCopy.qmapFlags, 3u);
 
     CSeqCmdCalCoil coil;
     coil.current = 1.5;

@@ -1,17 +1,30 @@
 #include "core/helpers/typed_number.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "platform/numeric_text.hpp"
 
 namespace vireo {
 
-double ReadTypedNumber(std::string_view text) {
+namespace {
+size_t firstNonBlank(std::string_view text) {
     size_t start = 0;
     while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])) != 0) {
         ++start;
     }
+    return start;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+}  // namespace
+
+double ReadTypedNumber(std::string_view text) {
+    const size_t start = firstNonBlank(text);
     size_t digits = start;
     if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
         ++digits;
@@ -19,7 +32,7 @@ double ReadTypedNumber(std::string_view text) {
     if (digits < text.size() && text[digits] == '.') {
         ++digits;
     }
-    if (digits >= text.size() || std::isdigit(static_cast<unsigned char>(text[digits])) == 0) {
+    if (digits >= text.size() || !isDigit(text[digits])) {
         return 0.0;  // not a decimal number: nan, inf and the like
     }
     // "0x1p3" would read as hexadecimal; the decimal number it starts with is the 0.
@@ -28,6 +41,21 @@ double ReadTypedNumber(std::string_view text) {
         hexMark == std::string_view::npos ? text : text.substr(0, hexMark);
     const double value = platform::parseLeadingDouble(number);
     return std::isfinite(value) ? value : 0.0;
+}
+
+int64_t ReadTypedInteger(std::string_view text, int64_t low, int64_t high) {
+    size_t at = firstNonBlank(text);
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    int64_t magnitude = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        const int digit = text[at] - '0';
+        magnitude = magnitude > (kLargest - digit) / 10 ? kLargest : magnitude * 10 + digit;
+    }
+    return std::clamp(negative ? -magnitude : magnitude, low, high);
 }
 
 }  // namespace vireo

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <concepts>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace vireo {
@@ -7,5 +10,17 @@ namespace vireo {
 // A number a person typed into a field: its leading decimal number, 0 when there is none.
 // "nan", "inf", hexadecimal text and numbers beyond a double read as 0.
 double ReadTypedNumber(std::string_view text);
+
+// The leading decimal integer of a text (after white space, an optional sign), 0 when
+// there is none; a value beyond [low, high] gives the nearer bound.
+int64_t ReadTypedInteger(std::string_view text, int64_t low, int64_t high);
+
+// The same for a field of type T: values beyond it saturate.
+template <std::integral T>
+T ReadTypedInteger(std::string_view text) {
+    static_assert(sizeof(T) <= sizeof(int32_t), "a field of at most 32 bits");
+    return static_cast<T>(
+        ReadTypedInteger(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
 
 }  // namespace vireo
