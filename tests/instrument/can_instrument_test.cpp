@@ -285,8 +285,11 @@ class CanRecordTest : public test::CanInstrumentTest {
 
 TEST_F(CanRecordTest, FirstKindTakesPlatformItemsFromTheController) {
     auto can1 = start<CHW_CAN1>();
+    const double before = TimeStamp();
     ASSERT_EQ(can1->readRecord(0x3, record), 0);
-    EXPECT_NEAR(record.timeStamp, TimeStamp(), 1.0);  // the host's time base, as the others
+    // On the host's time base, as the other kinds' records (the reply has six decimals).
+    EXPECT_GE(record.timeStamp, before - 1e-6);
+    EXPECT_LE(record.timeStamp, TimeStamp() + 1e-6);
     EXPECT_EQ(record.values[kRecordStatus], 1 + 16 + 256 + 4096 * 2);
     EXPECT_EQ(record.values[kRecordBlockTemperature], 12.0);  // the system temperature
     EXPECT_EQ(record.values[kRecordField], 5000.0);

@@ -70,10 +70,11 @@ TEST(SimHost, TheControllerTakesOnlyNumbersItCanHold) {
         return result.toInt32().value_or(-1);
     };
     std::string reply;
+    const double before = platform::hostTimeStamp();
     EXPECT_EQ(send("GETDAT? 1, 0, 0", &reply), 0);
-    size_t used = 0;
-    const double stamp = platform::parseLeadingDouble(reply.substr(reply.find(',') + 1), &used);
-    EXPECT_NEAR(stamp, platform::hostTimeStamp(), 1.0);
+    const double stamp = platform::parseLeadingDouble(reply.substr(reply.find(',') + 1));
+    EXPECT_GE(stamp, before - 1e-6);  // six decimals in the reply
+    EXPECT_LE(stamp, platform::hostTimeStamp() + 1e-6);
     for (const char* bad :
          {"GETDAT? -1", "GETDAT? 1e300", "GETDAT? 4294967296", "GETDAT? 1.5", "GETDAT? nan"}) {
         EXPECT_EQ(send(bad), 2) << bad;

@@ -208,6 +208,9 @@ TEST(VelmontSim, RunsTheOstreaReentryExample) {
     EXPECT_EQ(sim.receive()["menuItems"].asArray().size(), 1u);
     EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // uninstalled
     EXPECT_TRUE(sim.receive()["menuItems"].asArray().empty());
+    const auto boxes = sim.receive()["boxes"].asArray();  // the one question, answered
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["answer"].asString(), "yes");
     EXPECT_TRUE(sim.receive()["ok"].asBool());  // quit
 }
 
