@@ -1,8 +1,8 @@
 #include "option/class_factory.hpp"
 
+#include "core/state/option_state.hpp"
 #include "option/module_objects.hpp"
 #include "option/option.hpp"
-#include "core/state/option_state.hpp"
 
 namespace vireo {
 

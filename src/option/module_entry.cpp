@@ -2,9 +2,9 @@
 #include "option/module_entry.hpp"
 
 #include "automation/registration.hpp"
+#include "core/state/option_state.hpp"
 #include "option/class_factory.hpp"
 #include "option/type_library.hpp"
-#include "core/state/option_state.hpp"
 #include "platform/services.hpp"
 
 namespace {

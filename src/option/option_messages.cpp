@@ -1,7 +1,7 @@
 #include "core/helpers/message_box.hpp"
 #include "core/helpers/text.hpp"
-#include "option/option.hpp"
 #include "core/state/option_state.hpp"
+#include "option/option.hpp"
 
 namespace vireo {
 

@@ -24,23 +24,10 @@ bool isDigit(char c) {
 }  // namespace
 
 double ReadTypedNumber(std::string_view text) {
-    const size_t start = firstNonBlank(text);
-    size_t digits = start;
-    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) {
-        ++digits;
-    }
-    if (digits < text.size() && text[digits] == '.') {
-        ++digits;
-    }
-    if (digits >= text.size() || !isDigit(text[digits])) {
-        return 0.0;  // not a decimal number: nan, inf and the like
-    }
-    // "0x1p3" would read as hexadecimal; the decimal number it starts with is the 0.
-    const size_t hexMark = text.find_first_of("xX", start);
-    const std::string_view number =
-        hexMark == std::string_view::npos ? text : text.substr(0, hexMark);
-    const double value = platform::parseLeadingDouble(number);
-    return std::isfinite(value) ? value : 0.0;
+    // The platform reads decimal only and saturates what no double holds; here that is no
+    // number a person meant.
+    const double value = platform::parseLeadingDecimal(text);
+    return std::fabs(value) < std::numeric_limits<double>::max() ? value : 0.0;
 }
 
 int64_t ReadTypedInteger(std::string_view text, int64_t low, int64_t high) {

@@ -5,9 +5,9 @@
 
 #include "automation/registration.hpp"
 #include "automation/win32/com_bridge.hpp"
+#include "core/state/option_state.hpp"
 #include "option/class_factory.hpp"
 #include "option/type_library.hpp"
-#include "core/state/option_state.hpp"
 
 namespace {
 

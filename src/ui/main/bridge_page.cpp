@@ -107,9 +107,8 @@ void CMainPage7::RefreshBridge() {
         return;
     }
     instrument->watch();
-    if (instrument->streaming &&
-        (isStale(instrument->staleCount[CHW_Base::kImbalanceStream]) ||
-         isStale(instrument->staleCount[CHW_Base::kResistanceStream]))) {
+    if (instrument->streaming && (isStale(instrument->staleCount[CHW_Base::kImbalanceStream]) ||
+                                  isStale(instrument->staleCount[CHW_Base::kResistanceStream]))) {
         ApplyToHardware();
     }
     if (pageVisible_) {
