@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "core/helpers/message_box.hpp"
 #include "core/state/option_state.hpp"
 #include "measurement/data_file_format.hpp"
 #include "measurement/sequence_run.hpp"
@@ -196,10 +197,16 @@ std::string SequenceDataFile::intendedPath() const {
     return intendedPath_;
 }
 
-SequenceDataFile::~SequenceDataFile() {
-    if (run_.joinable()) {
-        run_.join();
+void SequenceDataFile::reportWriteFailure(const std::string& path) {
+    const std::string text = "Data file could not be written: " + path;
+    setSequenceStatusLines(text);
+    {
+        std::lock_guard lock(mutex_);
+        if (!reportedPaths_.insert(path).second) {
+            return;
+        }
     }
+    platform::services().loop->post([text] { ShowMessage(text, kOptionTitle); });
 }
 
 void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::string qmapFile,
@@ -210,7 +217,7 @@ void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::strin
     parameters.qmapMask = qmapFile.empty() ? 0 : qmapMask;
     setMeasurement({std::move(qmapFile), parameters.qmapMask, parameters.count, filtered});
     if (!opened() && openForRun() != 0) {
-        reportDataFileFailure(intendedPath());
+        reportWriteFailure(intendedPath());
     }
     parameters.path = opened() ? path() : std::string();
     const OptionState& state = optionState();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +58,9 @@ class SequenceDataFile {
     std::string path() const;
     // The file the last open chose, written or not.
     std::string intendedPath() const;
-    ~SequenceDataFile();
+    // "Data file could not be written: <path>" on both status lines and, once per file, in
+    // a box that nobody waits for.
+    void reportWriteFailure(const std::string& path);
 
   private:
     mutable std::mutex mutex_;
@@ -69,6 +72,7 @@ class SequenceDataFile {
     std::vector<std::string> pendingComments_;
     Measurement measurement_;
     std::string intendedPath_;
+    std::set<std::string> reportedPaths_;
     std::atomic<bool> running_{false};
     std::jthread run_;  // user-interface thread only
 };

@@ -1,12 +1,9 @@
 #include "measurement/sequence_run.hpp"
 
 #include <array>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "calibration/calibration_table.hpp"
-#include "core/helpers/message_box.hpp"
 #include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
 #include "core/state/option_state.hpp"
@@ -18,9 +15,7 @@
 
 namespace vireo {
 
-namespace {
-
-void setStatusLines(const std::string& text) {
+void setSequenceStatusLines(const std::string& text) {
     const OptionState& state = optionState();
     if (state.mainDialog != nullptr) {
         state.mainDialog->setStatusText(text);
@@ -29,6 +24,8 @@ void setStatusLines(const std::string& text) {
         state.measurementDialog->setStatusText(text);
     }
 }
+
+namespace {
 
 // Series 0 to 29 of the record, one entry per reading.
 using Table = std::array<std::vector<double>, kRecordValueCount>;
@@ -80,20 +77,6 @@ std::array<double, kRecordValueCount> evaluate(Table& table, bool filtered,
 
 }  // namespace
 
-void reportDataFileFailure(const std::string& path) {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    const std::string text = "Data file could not be written: " + path;
-    setStatusLines(text);
-    {
-        std::lock_guard lock(mutex);
-        if (!reported.insert(path).second) {
-            return;
-        }
-    }
-    platform::services().loop->post([text] { ShowMessage(text, kOptionTitle); });
-}
-
 void runSequenceMeasurement(const SequenceRunParameters& p, CHW_Base& instrument, CHostLink& host,
                             SequenceDataFile& file) {
     MeasurementDialogPort* dialog = optionState().measurementDialog;
@@ -110,12 +93,8 @@ void runSequenceMeasurement(const SequenceRunParameters& p, CHW_Base& instrument
         for (size_t i = 0; i < kRecordValueCount; ++i) {
             table[i].push_back(record.values[i]);
         }
-        const std::string status = platform::formatC("Sequence measurement %i . . .", q + 1);
-        if (optionState().mainDialog != nullptr) {
-            optionState().mainDialog->setStatusText(status);
-        }
+        setSequenceStatusLines(platform::formatC("Sequence measurement %i . . .", q + 1));
         if (dialog != nullptr) {
-            dialog->setStatusText(status);
             dialog->showSequenceReading(record);
         }
         if (!instrument.streaming) {
@@ -127,7 +106,7 @@ void runSequenceMeasurement(const SequenceRunParameters& p, CHW_Base& instrument
     }
     const auto averages = evaluate(table, p.filtered, record);
     if (p.path.empty() || file.appendRow(p.path, record.timeStamp, averages, p.qmapMask) != 0) {
-        reportDataFileFailure(p.path.empty() ? file.intendedPath() : p.path);
+        file.reportWriteFailure(p.path.empty() ? file.intendedPath() : p.path);
     }
     if (dialog != nullptr) {
         dialog->finishSequence(averages[kRecordTorque], averages[kRecordTorqueDeviation]);

@@ -26,8 +26,7 @@ inline constexpr double kUnstreamedPauseMs = 1200;
 void runSequenceMeasurement(const SequenceRunParameters& parameters, CHW_Base& instrument,
                             CHostLink& host, SequenceDataFile& file);
 
-// "Data file could not be written: <path>" on both status lines and, once per file, in a
-// box the caller never waits for.
-void reportDataFileFailure(const std::string& path);
+// A text on the main dialog's and the measurement dialog's status lines.
+void setSequenceStatusLines(const std::string& text);
 
 }  // namespace vireo

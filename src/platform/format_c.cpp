@@ -14,7 +14,7 @@ namespace vireo::platform {
 
 namespace {
 
-struct Spec {
+struct Directive {
     bool left = false;       // '-'
     bool plus = false;       // '+'
     bool space = false;      // ' '
@@ -29,57 +29,59 @@ struct Spec {
 
 // Pads `sign + prefix + digits` to the width: spaces on the left or right, or zeros between
 // the prefix and the digits.
-void emit(std::string& out, const Spec& spec, std::string_view sign, std::string_view prefix,
-          std::string_view digits, bool zeroPadAllowed) {
+void emit(std::string& out, const Directive& directive, std::string_view sign,
+          std::string_view prefix, std::string_view digits, bool zeroPadAllowed) {
     const size_t length = sign.size() + prefix.size() + digits.size();
-    const size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > length
-                           ? static_cast<size_t>(spec.width) - length
+    const size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > length
+                           ? static_cast<size_t>(directive.width) - length
                            : 0;
-    if (spec.left) {
+    if (directive.left) {
         out.append(sign).append(prefix).append(digits).append(pad, ' ');
-    } else if (spec.zero && zeroPadAllowed) {
+    } else if (directive.zero && zeroPadAllowed) {
         out.append(sign).append(prefix).append(pad, '0').append(digits);
     } else {
         out.append(pad, ' ').append(sign).append(prefix).append(digits);
     }
 }
 
-std::string_view signOf(bool negative, const Spec& spec) {
+std::string_view signOf(bool negative, const Directive& directive) {
     if (negative) {
         return "-";
     }
-    return spec.plus ? "+" : spec.space ? " " : "";
+    return directive.plus ? "+" : directive.space ? " " : "";
 }
 
-void formatInteger(std::string& out, const Spec& spec, uintmax_t magnitude, bool negative) {
+void formatInteger(std::string& out, const Directive& directive, uintmax_t magnitude,
+                   bool negative) {
     int base = 10;
-    if (spec.conversion == 'o') {
+    if (directive.conversion == 'o') {
         base = 8;
-    } else if (spec.conversion == 'x' || spec.conversion == 'X') {
+    } else if (directive.conversion == 'x' || directive.conversion == 'X') {
         base = 16;
     }
     char buffer[72];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
     (void)error;  // the buffer holds any 64-bit value in base 8
     std::string digits(buffer, end);
-    if (spec.conversion == 'X') {
+    if (directive.conversion == 'X') {
         std::transform(digits.begin(), digits.end(), digits.begin(),
                        [](char c) { return static_cast<char>(std::toupper(c)); });
     }
-    if (spec.precision == 0 && magnitude == 0) {
+    if (directive.precision == 0 && magnitude == 0) {
         digits.clear();
     }
-    if (spec.precision > 0 && digits.size() < static_cast<size_t>(spec.precision)) {
-        digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
+    if (directive.precision > 0 && digits.size() < static_cast<size_t>(directive.precision)) {
+        digits.insert(0, static_cast<size_t>(directive.precision) - digits.size(), '0');
     }
     std::string_view prefix;
-    if (spec.alternate && base == 8 && (digits.empty() || digits[0] != '0')) {
+    if (directive.alternate && base == 8 && (digits.empty() || digits[0] != '0')) {
         digits.insert(0, 1, '0');
-    } else if (spec.alternate && base == 16 && magnitude != 0) {
-        prefix = spec.conversion == 'X' ? "0X" : "0x";
+    } else if (directive.alternate && base == 16 && magnitude != 0) {
+        prefix = directive.conversion == 'X' ? "0X" : "0x";
     }
-    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-    emit(out, spec, isSigned ? signOf(negative, spec) : "", prefix, digits, spec.precision < 0);
+    const bool isSigned = directive.conversion == 'd' || directive.conversion == 'i';
+    emit(out, directive, isSigned ? signOf(negative, directive) : "", prefix, digits,
+         directive.precision < 0);
 }
 
 std::string toChars(double magnitude, std::chars_format format, int precision) {
@@ -122,17 +124,17 @@ void dropTrailingZeros(std::string& text) {
     text.erase(last, exponent - last);
 }
 
-void formatFloating(std::string& out, const Spec& spec, double value) {
-    const bool upper = std::isupper(static_cast<unsigned char>(spec.conversion)) != 0;
-    const char conversion = static_cast<char>(std::tolower(spec.conversion));
-    const std::string_view sign = signOf(std::signbit(value), spec);
+void formatFloating(std::string& out, const Directive& directive, double value) {
+    const bool upper = std::isupper(static_cast<unsigned char>(directive.conversion)) != 0;
+    const char conversion = static_cast<char>(std::tolower(directive.conversion));
+    const std::string_view sign = signOf(std::signbit(value), directive);
     if (!std::isfinite(value)) {
-        emit(out, spec, sign, "",
+        emit(out, directive, sign, "",
              std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf"), false);
         return;
     }
     const double magnitude = std::fabs(value);
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = directive.precision < 0 ? 6 : directive.precision;
     std::string digits;
     std::string_view prefix;
     if (conversion == 'f') {
@@ -149,11 +151,11 @@ void formatFloating(std::string& out, const Spec& spec, double value) {
         digits = significant > exponent && exponent >= -4
                      ? toChars(magnitude, std::chars_format::fixed, significant - 1 - exponent)
                      : scientific;
-        if (!spec.alternate) {
+        if (!directive.alternate) {
             dropTrailingZeros(digits);
         }
     } else {  // 'a'
-        digits = spec.precision < 0
+        digits = directive.precision < 0
                      ? [&] {
                            std::string text(64, '\0');
                            auto [end, error] = std::to_chars(text.data(), text.data() + text.size(),
@@ -165,7 +167,7 @@ void formatFloating(std::string& out, const Spec& spec, double value) {
                      : toChars(magnitude, std::chars_format::hex, precision);
         prefix = upper ? "0X" : "0x";
     }
-    if (spec.alternate && digits.find('.') == std::string::npos) {
+    if (directive.alternate && digits.find('.') == std::string::npos) {
         const size_t exponent = digits.find_first_of(conversion == 'a' ? "p" : "e");
         digits.insert(exponent == std::string::npos ? digits.size() : exponent, 1, '.');
     }
@@ -173,74 +175,74 @@ void formatFloating(std::string& out, const Spec& spec, double value) {
         std::transform(digits.begin(), digits.end(), digits.begin(),
                        [](char c) { return static_cast<char>(std::toupper(c)); });
     }
-    emit(out, spec, sign, prefix, digits, true);
+    emit(out, directive, sign, prefix, digits, true);
 }
 
 // Reads flags, width, precision and length of one conversion; `at` is just past the '%'.
-const char* parseSpec(const char* at, Spec& spec, va_list& arguments) {
+const char* parseDirective(const char* at, Directive& directive, va_list& arguments) {
     for (;; ++at) {
         if (*at == '-') {
-            spec.left = true;
+            directive.left = true;
         } else if (*at == '+') {
-            spec.plus = true;
+            directive.plus = true;
         } else if (*at == ' ') {
-            spec.space = true;
+            directive.space = true;
         } else if (*at == '#') {
-            spec.alternate = true;
+            directive.alternate = true;
         } else if (*at == '0') {
-            spec.zero = true;
+            directive.zero = true;
         } else {
             break;
         }
     }
     if (*at == '*') {
-        spec.width = va_arg(arguments, int);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = -spec.width;
+        directive.width = va_arg(arguments, int);
+        if (directive.width < 0) {
+            directive.left = true;
+            directive.width = -directive.width;
         }
         ++at;
     } else {
         while (*at >= '0' && *at <= '9') {
-            spec.width = spec.width * 10 + (*at++ - '0');
+            directive.width = directive.width * 10 + (*at++ - '0');
         }
     }
     if (*at == '.') {
         ++at;
         if (*at == '*') {
             const int precision = va_arg(arguments, int);
-            spec.precision = precision < 0 ? -1 : precision;
+            directive.precision = precision < 0 ? -1 : precision;
             ++at;
         } else {
-            spec.precision = 0;
+            directive.precision = 0;
             while (*at >= '0' && *at <= '9') {
-                spec.precision = spec.precision * 10 + (*at++ - '0');
+                directive.precision = directive.precision * 10 + (*at++ - '0');
             }
         }
     }
-    using Length = Spec::Length;
+    using Length = Directive::Length;
     if (at[0] == 'h' && at[1] == 'h') {
-        spec.length = Length::Char;
+        directive.length = Length::Char;
         at += 2;
     } else if (at[0] == 'l' && at[1] == 'l') {
-        spec.length = Length::LongLong;
+        directive.length = Length::LongLong;
         at += 2;
     } else if (*at == 'h' || *at == 'l' || *at == 'z' || *at == 'j' || *at == 't' || *at == 'L') {
-        spec.length = *at == 'h'   ? Length::Short
-                      : *at == 'l' ? Length::Long
-                      : *at == 'z' ? Length::Size
-                      : *at == 'j' ? Length::Max
-                      : *at == 't' ? Length::PtrDiff
-                                   : Length::LongDouble;
+        directive.length = *at == 'h'   ? Length::Short
+                           : *at == 'l' ? Length::Long
+                           : *at == 'z' ? Length::Size
+                           : *at == 'j' ? Length::Max
+                           : *at == 't' ? Length::PtrDiff
+                                        : Length::LongDouble;
         ++at;
     }
-    spec.conversion = *at;
+    directive.conversion = *at;
     return at;
 }
 
-intmax_t signedArgument(const Spec& spec, va_list& arguments) {
-    using Length = Spec::Length;
-    switch (spec.length) {
+intmax_t signedArgument(const Directive& directive, va_list& arguments) {
+    using Length = Directive::Length;
+    switch (directive.length) {
         case Length::Char:
             return static_cast<signed char>(va_arg(arguments, int));
         case Length::Short:
@@ -259,9 +261,9 @@ intmax_t signedArgument(const Spec& spec, va_list& arguments) {
     }
 }
 
-uintmax_t unsignedArgument(const Spec& spec, va_list& arguments) {
-    using Length = Spec::Length;
-    switch (spec.length) {
+uintmax_t unsignedArgument(const Directive& directive, va_list& arguments) {
+    using Length = Directive::Length;
+    switch (directive.length) {
         case Length::Char:
             return static_cast<unsigned char>(va_arg(arguments, unsigned));
         case Length::Short:
@@ -291,22 +293,22 @@ std::string formatCv(const char* format, va_list arguments) {
             out += *at;
             continue;
         }
-        Spec spec;
-        at = parseSpec(at + 1, spec, args);
-        switch (spec.conversion) {
+        Directive directive;
+        at = parseDirective(at + 1, directive, args);
+        switch (directive.conversion) {
             case 'd':
             case 'i': {
-                const intmax_t value = signedArgument(spec, args);
+                const intmax_t value = signedArgument(directive, args);
                 const uintmax_t magnitude =
                     value < 0 ? uintmax_t{0} - static_cast<uintmax_t>(value) : uintmax_t(value);
-                formatInteger(out, spec, magnitude, value < 0);
+                formatInteger(out, directive, magnitude, value < 0);
                 break;
             }
             case 'u':
             case 'o':
             case 'x':
             case 'X':
-                formatInteger(out, spec, unsignedArgument(spec, args), false);
+                formatInteger(out, directive, unsignedArgument(directive, args), false);
                 break;
             case 'f':
             case 'F':
@@ -316,27 +318,27 @@ std::string formatCv(const char* format, va_list arguments) {
             case 'G':
             case 'a':
             case 'A':
-                formatFloating(out, spec,
-                               spec.length == Spec::Length::LongDouble
+                formatFloating(out, directive,
+                               directive.length == Directive::Length::LongDouble
                                    ? static_cast<double>(va_arg(args, long double))
                                    : va_arg(args, double));
                 break;
             case 'c': {
                 const char c = static_cast<char>(va_arg(args, int));
-                emit(out, spec, "", "", std::string_view(&c, 1), false);
+                emit(out, directive, "", "", std::string_view(&c, 1), false);
                 break;
             }
             case 's': {
                 const char* text = va_arg(args, const char*);
                 std::string_view view = text != nullptr ? text : "(null)";
-                if (spec.precision >= 0) {
-                    view = view.substr(0, static_cast<size_t>(spec.precision));
+                if (directive.precision >= 0) {
+                    view = view.substr(0, static_cast<size_t>(directive.precision));
                 }
-                emit(out, spec, "", "", view, false);
+                emit(out, directive, "", "", view, false);
                 break;
             }
             case 'p': {
-                Spec hex = spec;
+                Directive hex = directive;
                 hex.conversion = 'x';
                 hex.alternate = true;
                 formatInteger(out, hex, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false);
@@ -347,11 +349,11 @@ std::string formatCv(const char* format, va_list arguments) {
                 break;
             default:  // an unknown conversion is written as it stands
                 out += '%';
-                if (spec.conversion == '\0') {
+                if (directive.conversion == '\0') {
                     va_end(args);
                     return out;
                 }
-                out += spec.conversion;
+                out += directive.conversion;
                 break;
         }
     }

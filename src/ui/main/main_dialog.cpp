@@ -205,7 +205,9 @@ void CDlgMain::measure(MainWindow& window) {
 
 void CDlgMain::help(MainWindow& window) {
     const int32_t tab = window.form.selection(kTabControl);
-    const Tab& current = kTabTable[static_cast<size_t>(tab >= 0 && tab < 6 ? tab : 0)];
+    const Tab& current =
+        kTabTable[tab >= 0 && static_cast<size_t>(tab) < kTabTable.size() ? static_cast<size_t>(tab)
+                                                                          : 0];
     // Nothing is said when no viewer starts.
     (void)platform::services().ui->showHelp(helpFilePath(), current.helpTopic);
 }
