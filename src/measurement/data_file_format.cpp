@@ -6,6 +6,7 @@
 #include "core/helpers/text.hpp"
 #include "core/helpers/time_stamp.hpp"
 #include "core/state/option_state.hpp"
+#include "core/state/readings.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
 
@@ -29,7 +30,8 @@ int32_t statusCode(double value) {
 
 void appendNumber(std::string& row, double value) {
     row += ',';
-    if (std::isfinite(value)) {
+    // The markers of a missing or failed reading are not data.
+    if (!isUnusableReading(value) && value != INVALID_READING) {
         row += platform::formatC("%g", value);
     }
 }

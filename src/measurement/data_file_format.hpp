@@ -28,7 +28,8 @@ std::string formatDataFileHeader(const DataFileHeader& header);
 
 // One data row: the time stamp after an empty comment field, the status code, values 1 to
 // 13, then, with a nonzero mask, the 16 QMap columns (empty where the mask has no bit). A
-// value that is not a finite number is written as an empty field.
+// value that is not a finite number, or marks a missing or failed reading, is written as an
+// empty field.
 std::string formatDataRow(double timeStamp, const std::array<double, kRecordValueCount>& values,
                           uint32_t qmapMask);
 

@@ -105,11 +105,14 @@ void runSequenceMeasurement(const SequenceRunParameters& p, CHW_Base& instrument
         optionState().mainDialog->setStatusText("");
     }
     const auto averages = evaluate(table, p.filtered, record);
-    if (p.path.empty() || file.appendRow(p.path, record.timeStamp, averages, p.qmapMask) != 0) {
-        file.reportWriteFailure(p.path.empty() ? file.intendedPath() : p.path);
-    }
+    const bool written =
+        !p.path.empty() && file.appendRow(p.path, record.timeStamp, averages, p.qmapMask) == 0;
     if (dialog != nullptr) {
         dialog->finishSequence(averages[kRecordTorque], averages[kRecordTorqueDeviation]);
+    }
+    // After the dialog's "READY", so that both status lines keep saying what was lost.
+    if (!written) {
+        file.reportWriteFailure(p.path.empty() ? file.intendedPath() : p.path);
     }
     host.SetHoldoffState(-1);
 }

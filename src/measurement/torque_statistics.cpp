@@ -56,6 +56,10 @@ void RangeWatch::update(double userTemperature, double imbalance, double resista
 double monitoredBridgeRatio(double imbalance, double resistance, bool channel2On, bool channel3On,
                             int imbalanceStaleCount, int resistanceStaleCount,
                             const RangeWatch& watch) {
+    // A failed read spoils the ratio at once, before the range watch would notice.
+    if (isUnusableReading(imbalance) || isUnusableReading(resistance)) {
+        return INVALID_READING;
+    }
     const bool usable = channel2On && imbalanceStaleCount <= 4 && !watch.imbalanceOutOfRange &&
                         channel3On && resistanceStaleCount <= 4 && !watch.resistanceOutOfRange &&
                         resistance != 0.0;

@@ -30,7 +30,7 @@ class RangeWatch {
 };
 
 // The bridge ratio of one monitored reading, or INVALID_READING when either channel is
-// off, stale (more than 4 missed updates) or out of range, or the resistance is 0.
+// off, stale (more than 4 missed updates), out of range or unusable, or the resistance is 0.
 double monitoredBridgeRatio(double imbalance, double resistance, bool channel2On, bool channel3On,
                             int imbalanceStaleCount, int resistanceStaleCount,
                             const RangeWatch& watch);

@@ -10,12 +10,14 @@ ModuleObjects::ModuleObjects() {
     state.tableBuilder = &tableBuilder;
     state.tableFit = &tableFit;
     state.mainDialog = &mainDialog;
+    state.measurementDialog = &measurementDialog;
     state.sequenceDataFile = &sequenceDataFile;
 }
 
 ModuleObjects::~ModuleObjects() {
     OptionState& state = optionState();
     state.sequenceDataFile = nullptr;
+    state.measurementDialog = nullptr;
     state.mainDialog = nullptr;
     state.tableFit = nullptr;
     state.tableBuilder = nullptr;

@@ -5,6 +5,7 @@
 #include "calibration/table_fit.hpp"
 #include "measurement/sequence_data_file.hpp"
 #include "ui/main/main_dialog.hpp"
+#include "ui/measure/measurement_dialog.hpp"
 
 namespace vireo {
 
@@ -22,6 +23,7 @@ struct ModuleObjects {
     CalibrationTableBuilder tableBuilder{calibrationTable};
     CalibrationTableFit tableFit{calibrationTable};
     ui::CDlgMain mainDialog;
+    ui::CDlgMeasure measurementDialog;
     SequenceDataFile sequenceDataFile;
 };
 

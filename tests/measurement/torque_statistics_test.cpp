@@ -90,6 +90,39 @@ TEST(RangeWatch, ChangesAFlagOnTheFifthDisagreeingReading) {
     EXPECT_EQ(monitoredBridgeRatio(1, 200, true, false, 0, 0, fresh), X);
 }
 
+// The monitored ratio needs both channels on, fresh, in range and readable.
+TEST(MonitoredBridgeRatio, IsInvalidWheneverAnInputCannotBeTrusted) {
+    const RangeWatch inRange;
+    RangeWatch imbalanceOut;
+    imbalanceOut.imbalanceOutOfRange = true;
+    const double nan = std::nan("");
+    const struct {
+        double imbalance, resistance;
+        bool channel2, channel3;
+        int imbalanceStale;
+        const RangeWatch& watch;
+        double ratio;
+    } cases[] = {
+        {2.0, 400.0, true, true, 0, inRange, 0.005},
+        {2.0, 400.0, false, true, 0, inRange, INVALID_READING},
+        {2.0, 400.0, true, false, 0, inRange, INVALID_READING},
+        {2.0, 400.0, true, true, 5, inRange, INVALID_READING},
+        {2.0, 400.0, true, true, 4, inRange, 0.005},
+        {2.0, 400.0, true, true, 0, imbalanceOut, INVALID_READING},
+        {2.0, 0.0, true, true, 0, inRange, INVALID_READING},
+        {READ_FAILED, 400.0, true, true, 0, inRange, INVALID_READING},
+        {2.0, READ_FAILED, true, true, 0, inRange, INVALID_READING},
+        {nan, 400.0, true, true, 0, inRange, INVALID_READING},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(monitoredBridgeRatio(c.imbalance, c.resistance, c.channel2, c.channel3,
+                                       c.imbalanceStale, 0, c.watch),
+                  c.ratio)
+            << c.imbalance << " " << c.resistance << " " << c.channel2 << c.channel3 << " "
+            << c.imbalanceStale;
+    }
+}
+
 class EvaluateBatch : public ::testing::Test {
   protected:
     void SetUp() override {

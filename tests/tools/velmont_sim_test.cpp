@@ -307,10 +307,13 @@ TEST(VelmontSim, RunsTheMainDialogExample) {
     EXPECT_TRUE(responses[33]["forms"].asArray().empty());
     std::vector<std::string> seen;
     for (const Json& event : events) {
-        seen.push_back(event["event"].asString());
+        seen.push_back(event["event"].asString() + " " +
+                       std::to_string(event["number"].asInteger(0)));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"formShown", "messageBox", "fileChooser",
-                                              "formHidden", "formShown", "formHidden"}));
+    // Measure opens the measurement dialog after its message; uninstall takes both windows.
+    EXPECT_EQ(seen, (std::vector<std::string>{"formShown 201", "messageBox 0", "formShown 218",
+                                              "fileChooser 0", "formHidden 201", "formShown 201",
+                                              "formHidden 218", "formHidden 201"}));
     EXPECT_EQ(events[1]["text"].asString(),
               "Calibration Table has not been selected. Torque values will not be displayed.");
 }
@@ -328,7 +331,7 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
         {R"({"op":"form","number":202,"click":221})", "the form is not visible"},
         {R"({"op":"form","number":102,"click":999})", "no such control"},
         {R"({"op":"form","number":102,"click":215})", "the control does not take that act"},
-        {R"({"op":"form","number":218,"click":1})", "no open form 218"},
+        {R"({"op":"form","number":299,"click":1})", "no open form 299"},
         {R"({"op":"form","number":102})", "no act: click, type, select or close"},
     };
     for (const auto& r : refused) {

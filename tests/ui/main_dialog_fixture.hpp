@@ -10,6 +10,7 @@
 #include "core/state/option_state.hpp"
 #include "form_desk.hpp"
 #include "instrument/hw_base.hpp"
+#include "measurement/sequence_data_file.hpp"
 #include "option/option.hpp"
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/host/host_models.hpp"
@@ -24,7 +25,12 @@ class FakeMeasurementDialog final : public MeasurementDialogPort {
   public:
     void createWindow(platform::FormInstance&) override { ++created; }
     void open(const std::string& tableName) override { opened.push_back(tableName); }
-    void stopMonitorThread() override { ++stops; }
+    void stopMonitorThread() override {
+        ++stops;
+        if (SequenceDataFile* file = optionState().sequenceDataFile) {
+            file->waitForRun();  // as the port promises
+        }
+    }
     void destroyWindow() override { ++destroyed; }
     void prepareSequence(int32_t count) override { prepared.push_back(count); }
     void showSequenceReading(const DataRecord& record) override {
@@ -55,10 +61,12 @@ class FakeCalibrationDialog final : public CalibrationDialogPort {
     void createWindow(platform::FormInstance&) override { ++created; }
     void hide() override { ++hides; }
     void RefreshChamber() override { ++refreshes; }
+    void enableCalibrate() override { ++calibrateEnables; }
     void destroyWindow() override { ++destroyed; }
     int created = 0;
     int hides = 0;
     int refreshes = 0;
+    int calibrateEnables = 0;
     int destroyed = 0;
 };
 

@@ -60,8 +60,8 @@ class MeasurementDialogPort {
     virtual void createWindow(platform::FormInstance& owner) = 0;
     // Shows the dialog for a measurement with the table named.
     virtual void open(const std::string& tableName) = 0;
-    // Stops the dialog's worker and waits for a running sequence measurement; returns once
-    // nothing of the measurement uses the instrument.
+    // Stops the dialog's worker (no row is written) and waits for a running sequence
+    // measurement to end; returns once nothing of the measurement uses the instrument.
     virtual void stopMonitorThread() = 0;
     virtual void destroyWindow() = 0;
 
@@ -81,6 +81,8 @@ class CalibrationDialogPort {
     virtual void hide() = 0;
     // Its own Install page's chamber state.
     virtual void RefreshChamber() = 0;
+    // Calibrate becomes available again (a measurement no longer holds the instrument).
+    virtual void enableCalibrate() = 0;
     virtual void destroyWindow() = 0;
 };
 

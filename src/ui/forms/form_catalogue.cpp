@@ -1,10 +1,13 @@
 #include "ui/forms/form_catalogue.hpp"
 
+#include <array>
+
 namespace vireo::ui {
 
 using platform::ControlDefinition;
 using platform::ControlKind;
 using platform::FormDefinition;
+using platform::kBold;
 using platform::kCentred;
 using platform::kLiteral;
 using platform::kMultiLine;
@@ -146,9 +149,59 @@ FormDefinition bridgePageForm() {
     return page(kNumber, std::move(controls));
 }
 
+FormDefinition measurementDialogForm() {
+    using namespace measure_form;
+    struct Row {
+        const char* label;
+        int32_t id;
+        ControlKind kind;
+        const char* unit;
+        uint32_t style;
+    };
+    constexpr ControlKind kValue = ControlKind::Label;
+    constexpr uint32_t kPlain = 0;
+    const std::array<Row, 14> rows{{
+        {"User Temp:", kUserTemperature, kValue, "K", kPlain},
+        {"Field:", kField, kValue, "Oe", kPlain},
+        {"Position:", kPosition, kValue, "deg", kPlain},
+        {"Calibration Coil:", kCoil, ControlKind::Edit, "mA", kPlain},
+        {"Bridge Imbalance:", kImbalance, kValue, "ohms", kPlain},
+        {"Bridge Resistance:", kResistance, kValue, "ohms", kPlain},
+        {"Bridge Ratio:", kRatio, kValue, "", kPlain},
+        {"Measurement Count:", kCount, ControlKind::Edit, "", kPlain},
+        {"Calibration Table:", kTableName, kValue, "", kLiteral},
+        {"Zero Field Bridge Ratio:", kZeroFieldRatio, kValue, "", kPlain},
+        {"Torque Coefficient:", kCoefficient, kValue, "", kPlain},
+        {"Torque:", kTorque, kValue, "Nm", kBold},
+        {"Torque Std Dev:", kTorqueDeviation, kValue, "Nm", kPlain},
+        {"Status:", kStatus, kValue, "", kLiteral},
+    }};
+    std::vector<ControlDefinition> controls;
+    int16_t y = 9;
+    for (const Row& row : rows) {
+        const bool edit = row.kind == ControlKind::Edit;
+        controls.push_back(label(row.label, 10, y, 92, 8, row.style & kBold));
+        controls.push_back(control(row.id, row.kind, edit ? "" : "...", 106,
+                                   static_cast<int16_t>(edit ? y - 2 : y), 100, edit ? 12 : 8,
+                                   row.style));
+        if (*row.unit != '\0') {
+            controls.push_back(label(row.unit, 210, y, 24, 8, row.style & kBold));
+        }
+        y = static_cast<int16_t>(y + 15);
+    }
+    // Set sits beside the coil's edit field.
+    controls.push_back(control(kSetCoil, ControlKind::Button, "Set", 234, 52, 34, 12));
+    constexpr int16_t kButtonRow = 226;
+    controls.push_back(control(kMeasure, ControlKind::Button, "Measure", 10, kButtonRow, 60, 14));
+    controls.push_back(control(kMonitor, ControlKind::Button, "Monitor", 76, kButtonRow, 60, 14));
+    controls.push_back(control(kClose, ControlKind::Button, "Close", 142, kButtonRow, 60, 14));
+    controls.push_back(control(kHelp, ControlKind::Button, "Help", 208, kButtonRow, 60, 14));
+    return {kNumber, "Torque Magnometer Measurement", 278, 248, std::move(controls)};
+}
+
 std::vector<FormDefinition> allForms() {
     return {mainDialogForm(),   installPageForm(),    dataFilePageForm(), samplePageForm(),
-            calTablePageForm(), backgroundPageForm(), bridgePageForm()};
+            calTablePageForm(), backgroundPageForm(), bridgePageForm(),   measurementDialogForm()};
 }
 
 DialogRect tabDisplayArea(const ControlDefinition& tabControl) {

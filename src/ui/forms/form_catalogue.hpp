@@ -67,6 +67,29 @@ inline constexpr int32_t kSetHardware = 255;
 inline constexpr int32_t kUserTemperature = 252;
 }  // namespace bridge_page
 
+namespace measure_form {
+inline constexpr int32_t kNumber = 218;
+inline constexpr int32_t kUserTemperature = 249;
+inline constexpr int32_t kField = 248;
+inline constexpr int32_t kPosition = 268;
+inline constexpr int32_t kCoil = 253;
+inline constexpr int32_t kSetCoil = 229;
+inline constexpr int32_t kImbalance = 271;
+inline constexpr int32_t kResistance = 270;
+inline constexpr int32_t kRatio = 267;
+inline constexpr int32_t kCount = 252;
+inline constexpr int32_t kTableName = 226;
+inline constexpr int32_t kZeroFieldRatio = 251;
+inline constexpr int32_t kCoefficient = 250;
+inline constexpr int32_t kTorque = 266;
+inline constexpr int32_t kTorqueDeviation = 265;
+inline constexpr int32_t kStatus = 203;
+inline constexpr int32_t kMeasure = 206;
+inline constexpr int32_t kMonitor = 269;
+inline constexpr int32_t kClose = 207;
+inline constexpr int32_t kHelp = 204;
+}  // namespace measure_form
+
 // The pages' light grey.
 inline constexpr platform::Rgb kPageBackground = 0xF8F8F8;
 
@@ -77,6 +100,7 @@ platform::FormDefinition samplePageForm();
 platform::FormDefinition calTablePageForm();
 platform::FormDefinition backgroundPageForm();
 platform::FormDefinition bridgePageForm();
+platform::FormDefinition measurementDialogForm();
 
 // Every form the plug-in defines.
 std::vector<platform::FormDefinition> allForms();

@@ -231,10 +231,6 @@ bool CDlgMain::CanDeactivate() {
     if (state.measurementDialog != nullptr) {
         state.measurementDialog->stopMonitorThread();
     }
-    // A sequence measurement still running uses the instrument and the host link.
-    if (state.sequenceDataFile != nullptr) {
-        state.sequenceDataFile->waitForRun();
-    }
     return true;
 }
 
