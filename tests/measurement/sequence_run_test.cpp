@@ -3,6 +3,7 @@
 #include "automation/variant.hpp"
 #include "measurement/sequence_data_file.hpp"
 #include "ui/forms/form_catalogue.hpp"
+#include "ui/measure/measurement_dialog.hpp"
 #include "ui/main_dialog_fixture.hpp"
 
 namespace vireo::test {
@@ -124,6 +125,42 @@ TEST_F(SequenceRun, UninstallWaitsForARunningMeasurement) {
     });
     ASSERT_NE(completed, calls.end());
     EXPECT_LT(completed - calls.begin(), unregistered - calls.begin());
+}
+
+// The real measurement dialog, monitoring on the CAN kind while the refresh timer runs: a
+// run takes the dialog from its worker and gives it back; uninstall stops the worker and
+// waits for the run.
+TEST_F(SequenceRun, TheRunTakesTheMonitoringDialogAndUninstallWaitsForBoth) {
+    using namespace ui::measure_form;
+    ui::CDlgMeasure measure;
+    optionState().measurementDialog = &measure;
+    measure.createWindow(mainForm());
+    dialog.SelectPage(5);
+    page(215).setChecked(ui::bridge_page::kChannel2.on, true);
+    page(215).setChecked(ui::bridge_page::kChannel3.on, true);
+    page(215).click(ui::bridge_page::kSetHardware);
+    measure.open("");
+    platform::FormInstance& form = *measure.form();
+    form.click(kMonitor);
+    EXPECT_TRUE(measure.busy());
+
+    file.startMeasurement(3, false, "", 0);
+    file.waitForRun();
+    EXPECT_FALSE(measure.busy());
+    EXPECT_EQ(form.text(kStatus), "READY");
+    EXPECT_EQ(form.text(kCount), "25");
+    EXPECT_NE(form.text(kField), "...");
+    EXPECT_TRUE(form.state(kMonitor).enabled);
+
+    form.click(kMonitor);
+    EXPECT_TRUE(measure.busy());
+    file.startMeasurement(5, false, "", 0);
+    EXPECT_TRUE(uninstall());
+    EXPECT_FALSE(measure.busy());
+    EXPECT_FALSE(file.running());
+    EXPECT_EQ(measure.form(), nullptr);
+    EXPECT_EQ(completions(), 2);
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 }  // namespace
