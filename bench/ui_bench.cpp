@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "bench_desk.hpp"
 #include "core/hostlink/host_link.hpp"
 #include "core/state/option_state.hpp"
 #include "instrument/hw_can2.hpp"
@@ -25,27 +26,7 @@ namespace {
 
 using namespace vireo;
 
-struct Desk {
-    Desk()
-        : root(std::filesystem::temp_directory_path() /
-               ("vireo-ui-bench-" + std::to_string(getpid()))),
-          files((std::filesystem::create_directories(root), root)) {
-        library.addSearchFolder(VIREO_BIN_DIR);
-        scope = std::make_unique<platform::ScopedServices>(
-            platform::Services{&clock, &loop, &files, nullptr, nullptr, &library, &ui, nullptr});
-    }
-    ~Desk() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    std::filesystem::path root;
-    platform::ScaledClock clock{1e-3};
-    platform::QueueEventLoop loop{clock};
-    platform::RootedFiles files;
-    platform::SystemLibrary library;
-    platform::ScriptedUi ui;
-    std::unique_ptr<platform::ScopedServices> scope;
-};
+using bench::Desk;
 
 // Arg 0: the simulated instrument; 1: the second CAN kind streaming from the simulated
 // bridge module.
