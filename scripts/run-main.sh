@@ -3,7 +3,8 @@
 # plain words what each step did: install in simulation (the menu item and the four
 # registered commands) and uninstall; install with the host's hardware instrument against
 # the simulated CAN bridge module and controller, and a start-up fault; the main window
-# and its Install, Bridge and Data File tabs, acted on as a user would; and on Ostrea an
+# and its Install, Bridge and Data File tabs, acted on as a user would; a measurement of
+# five readings in the measurement dialog; and on Ostrea an
 # UnInstall that arrives while install's question waits, which is refused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ out="$PWD/build/main-job"
 rm -rf "$out"
 mkdir -p "$out/root"
 host="${HOST:-sorrel}"
-for example in install-uninstall instrument main-dialog; do
+for example in install-uninstall instrument main-dialog measure; do
     echo
     echo "=== examples/$example.jsonl on a ${host} host ==="
     build/release/bin/velmont-sim --host "$host" --root "$out/root" \

@@ -318,6 +318,30 @@ TEST(VelmontSim, RunsTheMainDialogExample) {
               "Calibration Table has not been selected. Torque values will not be displayed.");
 }
 
+// A measurement in the dialog: the request that waits for its result holds the later ones
+// back, so Close and uninstall come after it, even from a script read to its end at once.
+TEST(VelmontSim, RunsTheMeasureExample) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--scale", "1000",
+                    "--script", std::string(VIREO_SOURCE_DIR) + "/examples/measure.jsonl"});
+    std::vector<Json> responses;
+    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
+        if (!line.has("event")) {
+            responses.push_back(line);
+        }
+    }
+    std::vector<int64_t> order;
+    for (const Json& response : responses) {
+        EXPECT_TRUE(response["ok"].asBool()) << response.dump();
+        order.push_back(response["id"].asInteger());
+    }
+    const auto waited = std::find(order.begin(), order.end(), 12);
+    ASSERT_NE(waited, order.end());
+    EXPECT_EQ(controlText(responses[static_cast<size_t>(waited - order.begin())], 203),
+              "OK - 5 Good Readings");
+    EXPECT_EQ(std::vector<int64_t>(waited, order.end()), (std::vector<int64_t>{12, 13, 14, 15}));
+}
+
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.
 TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     test::TempFolder root;

@@ -35,19 +35,51 @@ void ControlSession::submit(std::string line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) {
         return;
     }
-    parts_.loop.post([this, line = std::move(line)] {
-        if (quit_) {
-            return;
-        }
+    parts_.loop.post([this, line = std::move(line)] { handleSubmitted(line); });
+}
+
+void ControlSession::handleSubmitted(const std::string& line) {
+    if (quit_) {
+        return;
+    }
+    if ((holdingInput_ || !heldLines_.empty()) && !answersAWait(line)) {
+        heldLines_.push_back(line);
+        return;
+    }
+    emit_(handleLine(line));
+    if (quit_) {
+        parts_.loop.quit();
+    }
+}
+
+// A box or chooser the plug-in shows while a request waits is answered at once.
+bool ControlSession::answersAWait(const std::string& line) {
+    const auto request = Json::parse(line);
+    const std::string op = request && request->isObject() ? (*request)["op"].asString() : "";
+    return op == "answer" || op == "choose";
+}
+
+void ControlSession::handleHeldLines() {
+    while (!holdingInput_ && !heldLines_.empty() && !quit_) {
+        const std::string line = std::move(heldLines_.front());
+        heldLines_.pop_front();
         emit_(handleLine(line));
-        if (quit_) {
-            parts_.loop.quit();
-        }
-    });
+    }
+    if (quit_) {
+        parts_.loop.quit();
+    } else if (!holdingInput_ && endOfInputHeld_) {
+        endOfInputHeld_ = false;
+        inputClosed();
+        parts_.loop.quit();
+    }
 }
 
 void ControlSession::submitEndOfInput() {
     parts_.loop.post([this] {
+        if (holdingInput_ || !heldLines_.empty()) {
+            endOfInputHeld_ = true;  // after the requests still waiting their turn
+            return;
+        }
         inputClosed();
         parts_.loop.quit();
     });
@@ -411,6 +443,30 @@ constexpr const char* kNoDesk = "not available on this host: its windows are rea
 Json ControlSession::forms(const Json& request) {
     if (parts_.forms == nullptr) {
         return failure(request, kNoDesk);
+    }
+    if (request.has("waitFor")) {
+        // A worker's result: the host's loop runs (on the clock) until a control shows it.
+        const Json& until = request["waitFor"];
+        const auto number = request["number"].asInteger();
+        const auto id = static_cast<int32_t>(until["id"].asInteger());
+        const std::string text = until["text"].asString();
+        holdingInput_ = true;
+        const bool shown = parts_.loop.runUntil(
+            [&] {
+                for (const FormDesk::Entry& entry : parts_.forms->forms()) {
+                    if (entry.form->definition().number == number && entry.form->text(id) == text) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            request["timeoutMs"].asInteger(60000));
+        holdingInput_ = false;
+        parts_.loop.post([this] { handleHeldLines(); });
+        if (!shown) {
+            return failure(request, "control " + std::to_string(id) + " did not show \"" + text +
+                                        "\" in time");
+        }
     }
     Json::Array list;
     for (const FormDesk::Entry& entry : parts_.forms->forms()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ class ControlSession {
     void submitEndOfInput();
 
   private:
+    void handleSubmitted(const std::string& line);
+    void handleHeldLines();
+    static bool answersAWait(const std::string& line);
     Json call(const Json& request);
     Json hostCalls(const Json& request);
     Json hostState(const Json& request);
@@ -104,6 +108,10 @@ class ControlSession {
     Emit emit_;
     Listener listener_;
     bool quit_ = false;
+    // While a request waits for the plug-in's result, later requests wait their turn.
+    bool holdingInput_ = false;
+    std::deque<std::string> heldLines_;
+    bool endOfInputHeld_ = false;
 };
 
 }  // namespace vireo::tools
