@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <sstream>
 
 #include "automation/variant.hpp"
 #include "measurement/sequence_data_file.hpp"
+#include "measurement/sequence_run.hpp"
 #include "ui/forms/form_catalogue.hpp"
-#include "ui/measure/measurement_dialog.hpp"
 #include "ui/main_dialog_fixture.hpp"
+#include "ui/measure/measurement_dialog.hpp"
 
 namespace vireo::test {
 namespace {
@@ -125,6 +127,70 @@ TEST_F(SequenceRun, UninstallWaitsForARunningMeasurement) {
     });
     ASSERT_NE(completed, calls.end());
     EXPECT_LT(completed - calls.begin(), unregistered - calls.begin());
+}
+
+// Every host model hears of each run once, by its own route (on Sorrel the controller's
+// HOLDOFF line), also when the count is clamped and the file cannot be written.
+TEST_F(SequenceRun, EachRunCompletesOnceOnEveryHostModel) {
+    const struct {
+        const char* model;
+        int32_t kind;
+    } cases[] = {{"larkin", 1}, {"sorrel", 65536}, {"fenwick", 65536}, {"ostrea", 65536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_TRUE(uninstall());
+        install(c.model, c.kind);
+        simHost->clearCalls();
+        file.startMeasurement(2, false, "", 0);
+        file.waitForRun();
+        platform.files.denyWrites("C:\\Data");
+        file.startMeasurement(0, false, "", 0);
+        file.waitForRun();
+        platform.files.allowAllWrites();
+        int holdoffLines = 0;
+        for (const auto& call : simHost->callsOf("SendSorrelCommand")) {
+            holdoffLines += call.arguments[0].toNarrowText() == "HOLDOFF -1";
+        }
+        const bool sorrel = std::string(c.model) == "sorrel";
+        EXPECT_EQ(sorrel ? holdoffLines : completions(), 2);
+        EXPECT_EQ(sorrel ? completions() : holdoffLines, 0);
+    }
+}
+
+// Streaming, the instrument paces its records itself (the simulated one 1200 ms each):
+// the run adds no pause of its own.
+TEST_F(SequenceRun, StreamingAddsNoPauseOfItsOwn) {
+    ASSERT_TRUE(uninstall());
+    install("larkin", 1);
+    optionState().instrument.load()->streaming = true;
+    platform.clock.setScale(100.0);
+    const int64_t start = platform.clock.elapsedMs();
+    file.startMeasurement(3, false, "", 0);
+    file.waitForRun();
+    const int64_t elapsed = platform.clock.elapsedMs() - start;
+    EXPECT_GE(elapsed, 4 * kUnstreamedPauseMs);  // the priming record and three more
+    EXPECT_LT(elapsed, 5 * kUnstreamedPauseMs);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// A bridge module whose reads fail gives no bridge values: they stay out of the means.
+TEST_F(SequenceRun, FailedBridgeReadsStayOutOfTheRow) {
+    can.set("failSdoRead", 5);
+    file.startMeasurement(3, false, "", 0);
+    file.waitForRun();
+    const auto lines = rows();
+    ASSERT_EQ(lines.size(), 1u);
+    std::vector<std::string> fields;
+    std::stringstream row(lines[0]);
+    for (std::string field; std::getline(row, field, ',');) {
+        fields.push_back(field);
+    }
+    ASSERT_GE(fields.size(), 11u);
+    EXPECT_EQ(fields[9], "");   // imbalance
+    EXPECT_EQ(fields[10], "");  // resistance
+    EXPECT_EQ(fields[11], "");  // ratio
+    EXPECT_NE(fields[4], "");   // the host's field still read
+    EXPECT_EQ(completions(), 1);
 }
 
 // The real measurement dialog, monitoring on the CAN kind while the refresh timer runs: a
