@@ -52,6 +52,14 @@ std::unique_lock<std::mutex> CalibrationTable::lockWorkingLists() {
     return std::unique_lock(loadMutex_);
 }
 
+std::unique_lock<std::mutex> CalibrationTable::lockRebuild() {
+    return std::unique_lock(rebuildMutex_);
+}
+
+std::unique_lock<std::mutex> CalibrationTable::tryLockRebuild() {
+    return std::unique_lock(rebuildMutex_, std::try_to_lock);
+}
+
 int CalibrationTable::load(std::string_view path) {
     std::lock_guard lock(loadMutex_);
     const auto text = platform::services().files->readAll(path);
