@@ -170,7 +170,10 @@ std::optional<CalibrationSummary> readCalibrationSummary(std::string_view path) 
     while (reader.next(line)) {
         if (const auto tagText = calfile::tagTextOf(line)) {
             for (const auto& tag : tags) {
-                if (tagText->compare(0, tag.prefix.size(), tag.prefix) == 0) {
+                // A later section without the text (a background run that was not told
+                // it) must not blank what the calibration named.
+                if (tagText->compare(0, tag.prefix.size(), tag.prefix) == 0 &&
+                    tagText->size() > tag.prefix.size()) {
                     summary.*tag.field = tagText->substr(tag.prefix.size());
                 }
             }
