@@ -26,8 +26,6 @@ int stepsOf(const std::optional<TemperatureBand>& b) {
     return b ? b->steps : 0;
 }
 
-constexpr int kRampDownStepSeconds = 60;
-constexpr int kCalibrationTemperatureSeconds = 720;
 constexpr int kCalibrationFixedSeconds = 4140;
 constexpr int kBandedBackgroundFixedSeconds = 300;
 constexpr int kUniformBackgroundFixedSeconds = 180;

@@ -38,6 +38,11 @@ TemperatureBand uniformRampUpBand(double minTemperature, double maxTemperature, 
 // truncated without the half the calibration's ramp up adds.
 TemperatureBand uniformBackgroundBand(double minTemperature, double maxTemperature, double step);
 
+// What a block takes: the estimates count these, and the sequences credit them as the
+// blocks are done.
+inline constexpr int kRampDownStepSeconds = 60;
+inline constexpr int kCalibrationTemperatureSeconds = 720;
+
 // Seconds each sequence is expected to take: a minute per ramp-down step, twelve per
 // calibration temperature, and the fixed waits around them.
 int fineCalibrationEstimate(const FineBands& bands);

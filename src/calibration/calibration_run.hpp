@@ -67,8 +67,6 @@ class CalibrationRun {
     const CalibrationRequest& request() const { return request_; }
     CHW_Base& instrument() { return instrument_; }
     double coilCurrent() const { return settings_.coilCurrent; }
-    // 1000 ms, or 0 while the host simulates.
-    int64_t tickInterval() const { return tickInterval_; }
 
     // The start steps with the run's estimate. False when the raw data file could not be
     // made: the run has then ended with the error line, before any setpoint.
@@ -124,7 +122,7 @@ class CalibrationRun {
     CalErrorLog errorLog_;
     RawDataWriter writer_;
     RunProgress progress_;
-    int64_t tickInterval_;
+    int64_t tickInterval_;  // ms; 0 while the host simulates
     uint32_t startTick_ = 0;
     bool succeeded_ = false;
 };

@@ -15,10 +15,8 @@ namespace {
 constexpr int kFieldSteps = 50;
 constexpr int kFieldStepSeconds = 36;
 constexpr int kFieldEndSeconds = 120;
-constexpr int kSettleTicks = 60;
 constexpr int kCoilOffTicks = 5;
 constexpr int kCoilCycles = 5;
-constexpr int kCalibrationTemperatureSeconds = 720;
 
 // How long the coil readings of a band wait, and whether they are reported before the
 // plus and minus blocks or after them.

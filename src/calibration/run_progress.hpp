@@ -21,9 +21,6 @@ class RunProgress {
     RunTimeDisplay update(int64_t elapsedSeconds, bool done);
     void credit(int seconds);
 
-    int estimate() const { return estimate_; }
-    int credited() const { return credited_; }
-
   private:
     int estimate_ = 0;
     int credited_ = 0;

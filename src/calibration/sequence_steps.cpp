@@ -7,9 +7,7 @@ namespace vireo {
 
 namespace {
 
-constexpr int kSettleTicks = 60;
 constexpr int kFirstBlockSeconds = 120;
-constexpr int kRampDownStepSeconds = 60;
 constexpr int kBandEndSeconds = 60;
 
 }  // namespace

@@ -8,6 +8,9 @@ class CalibrationRun;
 
 // Pieces the calibration and background sequences share.
 
+// The ticks the platform is given to settle before readings at a new setpoint.
+inline constexpr int kSettleTicks = 60;
+
 // Setpoints to Tmax at `rate`, zero field and the coil off; the wait for both to settle
 // and the first zero-field block.
 void approachMaximum(CalibrationRun& run, double rate);

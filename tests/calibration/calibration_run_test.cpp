@@ -8,6 +8,7 @@
 #include "calibration/calibration_table.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
+#include "core/state/option_state.hpp"
 #include "core/state/readings.hpp"
 #include "instrument/hw_base.hpp"
 #include "recording_port.hpp"
@@ -86,6 +87,19 @@ class CalibrationRunTest : public ::testing::Test {
         return r;
     }();
 };
+
+// The coil current and whether the host simulates are what install set for the host.
+TEST(CalibrationRunSettings, ComeFromThePerHostValues) {
+    PerHostValues& perHost = optionState().perHost;
+    const PerHostValues saved = perHost;
+    perHost = PerHostValues::forHost(HostKind::Ostrea);
+    perHost.hostSimulating = true;
+    const CalibrationRunSettings settings = CalibrationRunSettings::fromOptionState();
+    perHost = saved;
+    EXPECT_EQ(settings.coilCurrent, 5.895);
+    EXPECT_TRUE(settings.hostSimulating);
+    EXPECT_EQ(settings.installFolder, "C:\\KvOstrea\\");
+}
 
 TEST_F(CalibrationRunTest, TheStartStepsShowTheEstimateAndNameTheChip) {
     CalibrationRun run = makeRun(false);

@@ -32,11 +32,13 @@ constexpr const char* kNotRebuilt =
 constexpr double kCoilCurrent = 1.965;  // mA
 
 // The simulated instrument's bridge: imbalance 1.234 - T^2 / 1.8e6 + 0.001 I (plus noise
-// of 0.25 mOhm on average), resistance T^2 / 3000 + 678.9.
+// of 0.25 mOhm on average), resistance T^2 / 3000 + 678.9, at a system temperature T that
+// is 0.1 K above the user temperature the table is kept in.
 double simResistance(double t) {
     return t * t / 3000.0 + 678.9;
 }
-double simBaselineRatio(double t) {
+double simBaselineRatio(double userTemperature) {
+    const double t = userTemperature + 0.1;
     return (1.234 - t * t / 1800000.0 + 0.00025) / simResistance(t);
 }
 double simTorqueCoefficient(double t, double field) {
@@ -44,26 +46,27 @@ double simTorqueCoefficient(double t, double field) {
            CalibrationTableBuilder::kTeslaPerOersted * simResistance(t) / (0.001 * kCoilCurrent);
 }
 
-CalibrationRequest calibration(int model, double tMin, double tMax, double step, double field) {
+CalibrationRequest request(double tMin, double tMax, double step) {
     CalibrationRequest r;
     r.tablePath = kTable;
-    r.chipId = "VX-1";
-    r.description = "first chip";
-    r.date = "13 Dec 2026";
     r.minTemperature = tMin;
     r.maxTemperature = tMax;
     r.step = step;
+    return r;
+}
+
+CalibrationRequest calibration(int model, double tMin, double tMax, double step, double field) {
+    CalibrationRequest r = request(tMin, tMax, step);
+    r.chipId = "VX-1";
+    r.description = "first chip";
+    r.date = "13 Dec 2026";
     r.field = field;
     r.model = model;
     return r;
 }
 
 CalibrationRequest background(int mode, double tMin, double tMax, double step) {
-    CalibrationRequest r;
-    r.tablePath = kTable;
-    r.minTemperature = tMin;
-    r.maxTemperature = tMax;
-    r.step = step;
+    CalibrationRequest r = request(tMin, tMax, step);
     r.background = true;
     r.model = mode;
     return r;
@@ -147,7 +150,10 @@ TEST_F(CalibrationSequenceTest, AUserDefinedRunEndsWithItsTableLoaded) {
     for (double t : {300.0, 325.0, 350.0}) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(table.torqueCoefficientAt(t) / simTorqueCoefficient(t, 10000), 1.0, 0.02);
-        EXPECT_NEAR(table.baselineRatioAt(t), simBaselineRatio(t), 2e-7);
+    }
+    // The baseline where the run held the temperature; in between it was read on the move.
+    for (double t : {300.0, 350.0}) {
+        EXPECT_NEAR(table.baselineRatioAt(t), simBaselineRatio(t), 2e-7) << t;
     }
     const std::string raw = file(kRaw);
     EXPECT_EQ(occurrences(raw, "\"Tq+1\""), 30);
