@@ -42,7 +42,7 @@ struct FieldRampTexts {
     const char* waiting;   // takes the final field
 };
 
-// Steps 6 to 8 up, 10 to 12 down: a block at each of 50 fields passed on the way, then the
+// The field up to H or down to 0: a block at each of 50 fields passed on the way, then the
 // final field held.
 void rampField(CalibrationRun& run, bool upward) {
     CHW_Base& hw = run.instrument();
@@ -93,8 +93,8 @@ ImbalanceMean coilRows(CalibrationRun& run) {
     return mean;
 }
 
-// Step 9 for one temperature: coil off, then plus and minus the coil current five times,
-// then off again.
+// The readings at one calibration temperature: coil off, then plus and minus the coil
+// current five times, then off again.
 void coilReadings(CalibrationRun& run, const RampUpBand& up, double t) {
     CHW_Base& hw = run.instrument();
     const double current = run.coilCurrent();

@@ -171,6 +171,26 @@ TEST_F(CalibrationSequenceTest, AUserDefinedRunEndsWithItsTableLoaded) {
     EXPECT_EQ(file(kTable), built);  // the table is what a rebuild of its raw file makes
 }
 
+// From the coil report to the next line: five plus and minus blocks of 50 rows, each after
+// a coil wait of n ticks (n + 1 stop points), the coil off for 5 ticks and one full row.
+// The step sequences wait 60 ticks at every one of the ten coil changes.
+TEST_F(CalibrationSequenceTest, CoilWaitsAreThirtyTicksInFineAndSixtyInStepRuns) {
+    const struct {
+        CalibrationRequest request;
+        size_t temperatures;
+        size_t stopPoints;
+    } cases[] = {
+        {calibration(kModelFine, 280, 350, 0, 10000), 6, 10 * 31 + 500 + 6 + 1},
+        {calibration(kModelUserDefined, 300, 350, 10, 10000), 6, 10 * 61 + 500 + 6 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.model);
+        EXPECT_EQ(run(c.request), CalibrationOutcome::Completed);
+        EXPECT_EQ(port.stopPointsAfter("Temperature RampUp, readings recorded with cal-coil"),
+                  std::vector<size_t>(c.temperatures, c.stopPoints));
+    }
+}
+
 // The default Fine run shows its estimate at the start; an abort confirmed just before a
 // row leaves that row out, builds nothing and ends the worker.
 TEST_F(CalibrationSequenceTest, AnAbortJustBeforeARowLeavesTheRowOutAndBuildsNothing) {

@@ -17,11 +17,13 @@ class RecordingPort final : public CalibrationSequencePort {
     void clearLog() override {
         std::lock_guard lock(mutex_);
         log_.clear();
+        timesAtLog_.clear();
     }
     void logLine(const std::string& text) override {
         {
             std::lock_guard lock(mutex_);
             log_.push_back(text);
+            timesAtLog_.push_back(times_.size());
         }
         if (onLog) {
             onLog(text);
@@ -71,6 +73,19 @@ class RecordingPort final : public CalibrationSequencePort {
         return n;
     }
 
+    // For each log line that begins with `prefix`, the stop points (each showed the times)
+    // between it and the next line.
+    std::vector<size_t> stopPointsAfter(const std::string& prefix) const {
+        std::lock_guard lock(mutex_);
+        std::vector<size_t> counts;
+        for (size_t i = 0; i + 1 < log_.size(); ++i) {
+            if (log_[i].starts_with(prefix)) {
+                counts.push_back(timesAtLog_[i + 1] - timesAtLog_[i]);
+            }
+        }
+        return counts;
+    }
+
     RunStopControl stop;
     std::function<void(const std::string&)> onLog;
     std::function<void(const RunTimeDisplay&)> onTimes;
@@ -78,6 +93,7 @@ class RecordingPort final : public CalibrationSequencePort {
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> log_;
+    std::vector<size_t> timesAtLog_;  // how many times were shown when each line came
     std::vector<RunTimeDisplay> times_;
     bool ended_ = false;
     std::vector<CalibrationOutcome> returned_;
