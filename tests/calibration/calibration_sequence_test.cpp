@@ -249,6 +249,24 @@ TEST_F(CalibrationSequenceTest, PauseFreezesLogTimesAndRawFileUntilResume) {
     EXPECT_GE(seconds(after[times.size()].elapsed) - seconds(times.back().elapsed), 120);
 }
 
+// A worker whose owner goes while its run stands paused aborts the run and is waited for
+// in the loop: no thread outlives it.
+TEST_F(CalibrationSequenceTest, AWorkerLetGoWhilePausedAbortsAndEndsItsRun) {
+    port.onLog = [this](const std::string& text) {
+        if (text.starts_with("Waiting for STABLE Temperature")) {
+            port.stop.gate.pause();
+        }
+    };
+    {
+        CalibrationWorker owned;
+        ASSERT_TRUE(
+            owned.start(calibration(kModelFine, 1.9, 350, 0, 90000), settings, sim, port, tools));
+        ASSERT_TRUE(platform.loop.runUntil([this] { return port.stop.gate.isHeld(); }, 600000));
+    }
+    EXPECT_EQ(port.returned(), std::vector{CalibrationOutcome::Aborted});
+    EXPECT_TRUE(port.stop.done);
+}
+
 TEST_F(CalibrationSequenceTest, FiveToTenKelvinRecordsNoCoefficientAndEndsWithTheErrorLine) {
     EXPECT_EQ(run(calibration(kModelFine, 5, 10, 0, 90000)), CalibrationOutcome::Failed);
     const auto log = port.log();
