@@ -52,6 +52,14 @@ std::unique_lock<std::mutex> CalibrationTable::lockWorkingLists() {
     return std::unique_lock(loadMutex_);
 }
 
+std::unique_lock<std::mutex> CalibrationTable::lockRebuild() {
+    return std::unique_lock(rebuildMutex_);
+}
+
+std::unique_lock<std::mutex> CalibrationTable::tryLockRebuild() {
+    return std::unique_lock(rebuildMutex_, std::try_to_lock);
+}
+
 int CalibrationTable::load(std::string_view path) {
     std::lock_guard lock(loadMutex_);
     const auto text = platform::services().files->readAll(path);
@@ -162,7 +170,10 @@ std::optional<CalibrationSummary> readCalibrationSummary(std::string_view path) 
     while (reader.next(line)) {
         if (const auto tagText = calfile::tagTextOf(line)) {
             for (const auto& tag : tags) {
-                if (tagText->compare(0, tag.prefix.size(), tag.prefix) == 0) {
+                // A later section without the text (a background run that was not told
+                // it) must not blank what the calibration named.
+                if (tagText->compare(0, tag.prefix.size(), tag.prefix) == 0 &&
+                    tagText->size() > tag.prefix.size()) {
                     summary.*tag.field = tagText->substr(tag.prefix.size());
                 }
             }

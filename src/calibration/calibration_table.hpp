@@ -41,6 +41,12 @@ class CalibrationTable {
 
     // Building, fitting and loading share the working lists: each holds this for its run.
     std::unique_lock<std::mutex> lockWorkingLists();
+    // The end of a run and a rebuild each hold this over their build, fit, report and
+    // load, so that neither reports or loads what the other built.
+    std::unique_lock<std::mutex> lockRebuild();
+    // The same without waiting: it owns nothing while the other holds it. The
+    // user-interface thread takes it this way, from its event loop.
+    std::unique_lock<std::mutex> tryLockRebuild();
 
     double baselineRatioAt(double temperature) const;
     double torqueCoefficientAt(double temperature) const;
@@ -60,6 +66,7 @@ class CalibrationTable {
     mutable std::mutex curvesMutex_;
     std::shared_ptr<const Curves> curves_;
     std::mutex loadMutex_;  // one load, build or fit at a time
+    std::mutex rebuildMutex_;
     // The point lists of a load in progress.
     std::vector<Point> baselinePoints_;
     std::vector<Point> coefficientPoints_;

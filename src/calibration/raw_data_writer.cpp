@@ -1,5 +1,7 @@
 #include "calibration/raw_data_writer.hpp"
 
+#include <utility>
+
 #include "calibration/cal_file_format.hpp"
 #include "calibration/raw_file_format.hpp"
 #include "core/helpers/time_stamp.hpp"
@@ -18,8 +20,11 @@ RawDataWriter::RawDataWriter(RawWriterHooks hooks) : hooks_(std::move(hooks)) {}
 bool RawDataWriter::startRawFile(bool background, std::string_view tablePath) {
     platform::Files& files = *platform::services().files;
     rawPath_ = rawfile::rawPathFor(tablePath);
+    rawFileExisted_ = background && files.exists(rawPath_);
+    lostLines_ = 0;
+    failing_ = false;
     bool ready = true;
-    if (background && files.exists(rawPath_)) {
+    if (rawFileExisted_) {
         ready = truncateRawAfterCalibration(rawPath_);
     } else {
         if (background) {
@@ -43,7 +48,16 @@ double RawDataWriter::timeStamp() const {
 }
 
 bool RawDataWriter::append(const std::string& line) {
-    return platform::services().files->append(rawPath_, line);
+    const bool written = platform::services().files->append(rawPath_, line);
+    if (written) {
+        failing_ = false;
+        return true;
+    }
+    ++lostLines_;
+    if (!std::exchange(failing_, true) && hooks_.writeFailed) {
+        hooks_.writeFailed();
+    }
+    return false;
 }
 
 bool RawDataWriter::writeRow(const std::string& line) {

@@ -9,12 +9,15 @@ namespace vireo {
 
 // What the run that owns the writer does around each row.
 struct RawWriterHooks {
-    // Updates the progress display and looks at the abort request; false: the run stops
-    // and the row is not written.
+    // Updates the progress display and looks at the abort request; false (or an unwinding
+    // abort): the run stops and the row is not written.
     std::function<bool()> beforeRow;
     // True when the 1.2 s pause after a row is wanted (not while the instrument streams or
     // the host simulates).
     std::function<bool()> pauseAfterRow;
+    // At the first line of each streak of lines that could not be written; every later line
+    // is tried again.
+    std::function<void()> writeFailed;
 };
 
 // The identification of the calibration being run.
@@ -36,6 +39,10 @@ class RawDataWriter {
     // an existing raw file cuts it back to its calibration first. Then the time base.
     bool startRawFile(bool background, std::string_view tablePath);
     const std::string& rawPath() const { return rawPath_; }
+    // A background run found the table's raw file and appends to it.
+    bool rawFileExisted() const { return rawFileExisted_; }
+    // Lines that could not be written since the start.
+    int lostLines() const { return lostLines_; }
 
     bool writeFullRow(int status, double systemTemperature, double field, double position,
                       double bridge2, double bridge3, double userTemperature);
@@ -55,6 +62,9 @@ class RawDataWriter {
 
     RawWriterHooks hooks_;
     std::string rawPath_;
+    bool rawFileExisted_ = false;
+    int lostLines_ = 0;
+    bool failing_ = false;
     uint32_t timeBase_ = 0;
     uint32_t tickAtStart_ = 0;
 };

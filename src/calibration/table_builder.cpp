@@ -359,6 +359,9 @@ int CalibrationTableBuilder::appendBackgroundSection(std::string_view tablePath)
             }
             continue;
         }
+        if (r.rememberIdentification(*tag)) {
+            continue;  // the section names what its own run was told
+        }
         if (*tag == "Tq*0") {
             if (r.state == ParseState::None) {
                 r.writeIdentification();

@@ -28,8 +28,8 @@ class CalibrationTableBuilder {
     // Cuts a table back after its calibration (dropping a background section and fit
     // results); 1 when the table cannot be read.
     int truncateTableAfterCalibration(std::string_view tablePath);
-    // Appends the baseline blocks of TEMP.DAT as a background section; 0 when there was
-    // at least one.
+    // Appends the baseline blocks of TEMP.DAT as a background section under the
+    // identification lines TEMP.DAT carries; 0 when there was at least one.
     int appendBackgroundSection(std::string_view tablePath);
     bool writeTableGraphFile(std::string_view tablePath);
 

@@ -18,6 +18,9 @@ constexpr int kChamberCountdownSteps = 100;
 constexpr int kStatusStable = 1;
 constexpr int kStatusMoving = 6;
 constexpr int kStatusFalling = 7;
+// Enough steps to bring any setpoint and chamber change to its end: beyond them a step
+// changes nothing, so catching up never needs more.
+constexpr int64_t kMostCatchUpSteps = 1000;
 
 }  // namespace
 
@@ -26,7 +29,8 @@ CHW_Sim::CHW_Sim(std::shared_ptr<CHostLink> host)
       loop_(*platform::services().loop),
       shared_(std::make_shared<Shared>()) {
     shared_->random.seed(std::random_device{}());
-    timer_ = loop_.setTimer(kStepPeriodMs, [shared = shared_] { stepModel(*shared); });
+    shared_->steppedToMs = platform::services().clock->elapsedMs();
+    timer_ = loop_.setTimer(kStepPeriodMs, [shared = shared_] { stepToClock(*shared); });
 }
 
 CHW_Sim::~CHW_Sim() {
@@ -46,9 +50,29 @@ void CHW_Sim::step() {
     stepModel(*shared_);
 }
 
+void CHW_Sim::stepToClock() {
+    stepToClock(*shared_);
+}
+
+void CHW_Sim::stepToClock(Shared& shared) {
+    const int64_t now = platform::services().clock->elapsedMs();
+    std::lock_guard lock(shared.mutex);
+    const int64_t due = (now - shared.steppedToMs) / kStepPeriodMs;
+    if (due <= 0) {
+        return;
+    }
+    shared.steppedToMs += due * kStepPeriodMs;
+    for (int64_t i = 0; i < std::min(due, kMostCatchUpSteps); ++i) {
+        stepModelLocked(shared.model);
+    }
+}
+
 void CHW_Sim::stepModel(Shared& shared) {
     std::lock_guard lock(shared.mutex);
-    Model& m = shared.model;
+    stepModelLocked(shared.model);
+}
+
+void CHW_Sim::stepModelLocked(Model& m) {
     if (m.temperatureSetpoint > m.temperature) {
         m.temperature = std::min(m.temperature + kTemperatureStepK, m.temperatureSetpoint);
     }

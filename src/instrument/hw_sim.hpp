@@ -45,8 +45,12 @@ class CHW_Sim final : public CHW_Base {
     int readDataRecord(uint32_t qmapMask, double& timeStamp,
                        std::array<double, kRecordValueCount>& values) override;
 
-    // One step of the model; the timer calls it every 100 ms.
+    // One step of the model.
     void step();
+    // As many steps as periods of 100 ms have passed on the clock since the last: the timer
+    // calls it, and a loop that was busy or a fast clock that outran the timer does not
+    // leave the model behind clock time.
+    void stepToClock();
     // The timer is killed on the loop's thread, also when the last owner lets go on a worker:
     // a timer belongs to the thread that set it.
 
@@ -72,8 +76,11 @@ class CHW_Sim final : public CHW_Base {
         mutable std::mutex mutex;
         Model model;
         std::minstd_rand random;
+        int64_t steppedToMs = 0;  // clock time the model has been stepped to
     };
     static void stepModel(Shared& shared);
+    static void stepModelLocked(Model& m);
+    static void stepToClock(Shared& shared);
     Model snapshot() const;
 
     std::shared_ptr<CHostLink> host_;  // shared: it lives as long as the instrument

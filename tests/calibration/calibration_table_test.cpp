@@ -153,8 +153,10 @@ TEST_F(CalibrationTableTest, SummaryReadsTagsAndTheCoefficientRange) {
     const auto path =
         write("s.cal", {calfile::tagLine("TqCHIP old"), calfile::tagLine("TqCHIP VC-7"),
                         calfile::tagLine("TqDESC Sample A"), calfile::tagLine("TqDATE 2026-12-01"),
-                        calfile::tagLine("TqCHIPS no blank"), coefficient(350.0, 1),
-                        coefficient(1.9, 1), coefficient(77.0, 1)});
+                        calfile::tagLine("TqCHIPS no blank"), calfile::tagLine("TqCHIP "),
+                        calfile::tagLine("TqDESC "), calfile::tagLine("TqDATE "),
+                        coefficient(350.0, 1), coefficient(1.9, 1), coefficient(77.0, 1)});
+    // The empty texts of a later section leave the names the calibration gave.
     const auto summary = readCalibrationSummary(path).value();
     EXPECT_EQ(summary.chipId, "VC-7");
     EXPECT_EQ(summary.description, "Sample A");

@@ -49,7 +49,9 @@ class RawDataWriterTest : public test::DecimalCommaLocale {
     test::TestPlatform platform{100.0};
     int pauses = 0;
     bool proceed = true;
-    RawDataWriter writer{{[this] { return proceed; }, [this] { return ++pauses > 0; }}};
+    int streaks = 0;
+    RawDataWriter writer{
+        {[this] { return proceed; }, [this] { return ++pauses > 0; }, [this] { ++streaks; }}};
 };
 
 TEST_F(RawDataWriterTest, WritesTheHeaderThenTimedTagsAndRows) {
@@ -105,11 +107,20 @@ TEST_F(RawDataWriterTest, AnAbortStopsTheRowAndAFailedWriteIsReported) {
     EXPECT_FALSE(writer.writeShortRow(1, 2, 3));
     EXPECT_FALSE(writer.writeTag("Tq*0"));
     EXPECT_EQ(raw(), header());
+    EXPECT_EQ(streaks, 1);  // told once for the streak, every line counted and tried
+    EXPECT_EQ(writer.lostLines(), 2);
+    platform.files.allowAllWrites();
+    EXPECT_TRUE(writer.writeTag("Tq*0"));
+    platform.files.denyWrites("C:\\KvSorrel");
+    EXPECT_FALSE(writer.writeTag("Tq*1"));
+    EXPECT_EQ(streaks, 2);
+    EXPECT_EQ(writer.lostLines(), 3);
 }
 
 TEST_F(RawDataWriterTest, BackgroundRunsCutAnExistingRawFileBackOrStartTempDat) {
     ASSERT_TRUE(writer.startRawFile(true, kTable));  // no raw file yet
     EXPECT_EQ(writer.rawPath(), "C:\\KvSorrel\\Vireo\\TempCal\\TEMP.DAT");
+    EXPECT_FALSE(writer.rawFileExisted());
     EXPECT_EQ(raw(), header());
 
     const std::string rampingDown = rawfile::fullRow(5, 1 + 7 * 16, 300, 100, 0, 1, 700, 300);
@@ -120,6 +131,7 @@ TEST_F(RawDataWriterTest, BackgroundRunsCutAnExistingRawFileBackOrStartTempDat) 
     RawDataWriter again;
     ASSERT_TRUE(again.startRawFile(true, kTable));
     EXPECT_EQ(again.rawPath(), kRaw);
+    EXPECT_TRUE(again.rawFileExisted());
     EXPECT_EQ(platform.files.readAll(kRaw).value(), calibration);  // no header appended
 
     const std::string noRampDown = header() + rawfile::tagLine(1, "TqSHUT") + background;

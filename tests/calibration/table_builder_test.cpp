@@ -188,6 +188,27 @@ TEST_F(TableBuilderTest, BackgroundSectionsReplaceTheBaseline) {
     EXPECT_NEAR(calibrationTable.baselineRatioAt(100), test::ChipModel::baselineRatio(100), 2e-8);
 }
 
+// Without a raw file the new section names what its own run wrote into TEMP.DAT, not
+// what the last table built (of any chip) held.
+TEST_F(TableBuilderTest, ABackgroundSectionCarriesTheIdentificationOfItsTempFile) {
+    test::ChipModel chip;
+    writeRaw(test::generateCalibrationRawFile(chip));
+    ASSERT_EQ(builder.buildFromRawData(kTable), 0);
+    std::string temp = test::generateBackgroundRawFile(chip);
+    temp.replace(temp.find("TqCHIP VX-7"), 11, "TqCHIP B-2");
+    writeRaw(temp, "C:\\Cal\\TEMP.DAT");
+    ASSERT_EQ(builder.truncateTableAfterCalibration(kTable), 0);
+    ASSERT_EQ(builder.appendBackgroundSection(kTable), 0);
+    const std::string text = table();
+    const size_t base = text.find("\"TqBASE\"");
+    ASSERT_NE(base, std::string::npos);
+    const size_t sectionStart = text.rfind("TqSHUT", base);
+    EXPECT_EQ(text.substr(sectionStart, base - sectionStart),
+              "TqSHUT\"\r\n-1,0.0,\"TqCHIP B-2\"\r\n"
+              "-1,0.0,\"TqFILE C:\\KvSorrel\\Vireo\\TempCal\\chip.DAT\"\r\n"
+              "-1,0.0,\"TqDESC synthetic chip\"\r\n-1,0.0,\"TqDATE 13 Dec 2026\"\r\n-1,0.0,");
+}
+
 // A rebuild on the user-interface thread and the end of a sequence on its worker share
 // the table's lists; each takes its turn.
 TEST_F(TableBuilderTest, RebuildAndTheEndOfASequenceTakeTurns) {

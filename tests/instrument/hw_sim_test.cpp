@@ -204,6 +204,28 @@ TEST_F(SimulatedInstrumentTest, StepsRunOnTheUserInterfaceTimerWhileWorkersRead)
     EXPECT_DOUBLE_EQ(sim.temperature(), 305.0);
 }
 
+// Time stands still but for the test's own advances.
+class SimulationPaceTest : public test::InstrumentTest {
+  protected:
+    SimulationPaceTest() : test::InstrumentTest(1e-6) {}
+    CHW_Sim sim{link};
+};
+
+// However late the timer comes, the model is stepped to clock time: a busy loop, or a clock
+// that runs faster than the loop's timers, does not leave the platform behind.
+TEST_F(SimulationPaceTest, EachTickStepsTheModelToClockTime) {
+    sim.setTemperature(250.0, 10.0);
+    platform.clock.advance(1000);  // ten periods while the loop was busy
+    platform.loop.processPending();
+    EXPECT_DOUBLE_EQ(sim.temperature(), 290.0);
+    platform.loop.advanceThroughTimers(platform.clock, 500);  // on time: a step a tick
+    EXPECT_DOUBLE_EQ(sim.temperature(), 285.0);
+    platform.clock.advance(3600000);  // an hour: the model is where it would have come to
+    platform.loop.processPending();
+    EXPECT_DOUBLE_EQ(sim.temperature(), 250.0);
+    EXPECT_EQ(sim.temperatureStatus(), 1);
+}
+
 // The instrument shares the host link it calls, and whichever thread lets go of the
 // instrument last, its step timer is killed on the loop's thread.
 TEST_F(InstrumentLifetimeTest, TheSimulationOwnsItsHostLinkAndStopsItsTimerOnTheLoopThread) {
