@@ -335,11 +335,15 @@ TEST(VelmontSim, RunsTheMeasureExample) {
         EXPECT_TRUE(response["ok"].asBool()) << response.dump();
         order.push_back(response["id"].asInteger());
     }
-    const auto waited = std::find(order.begin(), order.end(), 12);
+    const auto waited = std::find(order.begin(), order.end(), 17);
     ASSERT_NE(waited, order.end());
     EXPECT_EQ(controlText(responses[static_cast<size_t>(waited - order.begin())], 203),
               "OK - 5 Good Readings");
-    EXPECT_EQ(std::vector<int64_t>(waited, order.end()), (std::vector<int64_t>{12, 13, 14, 15}));
+    EXPECT_EQ(std::vector<int64_t>(waited, order.end()),
+              (std::vector<int64_t>{17, 18, 19, 20, 21}));
+    const std::string data =
+        responses[static_cast<size_t>(waited - order.begin()) + 1]["text"].asString();
+    EXPECT_EQ(data.rfind("[Header]\nTITLE,Cooldown of chip 7\n", 0), 0u);
 }
 
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.
