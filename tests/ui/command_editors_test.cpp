@@ -97,6 +97,15 @@ class CommandEditors : public MainDialogTest {
         return *form;
     }
     static void act(ActResult result) { EXPECT_EQ(result, ActResult::Taken); }
+    // A chooser of files to open.
+    static void expectOpenChooser(const platform::FileChooserRequest& shown, const char* path,
+                                  const char* filter, const char* extension, bool mustExist) {
+        EXPECT_FALSE(shown.save);
+        EXPECT_EQ(shown.initialPath, path);
+        EXPECT_EQ(shown.filter, filter);
+        EXPECT_EQ(shown.defaultExtension, extension);
+        EXPECT_EQ(shown.mustExist, mustExist);
+    }
     // Exactly one box since the records were cleared: an OK box of the option.
     void expectOneBox(std::string_view words, platform::Icon icon = platform::Icon::None) {
         const auto boxes = platform.ui.boxes();
@@ -206,13 +215,9 @@ TEST_F(CommandEditors, TheDatafileEditorBrowsesAndStoresAllFour) {
     auto* command = static_cast<CSeqCmdDatafile*>(option->commandList.find(instance));
     EXPECT_EQ(command->fileName, "next.dat");
 
-    const auto choosers = platform.ui.fileRequests();
-    ASSERT_EQ(choosers.size(), 2u);
-    EXPECT_FALSE(choosers[0].save);
-    EXPECT_FALSE(choosers[0].mustExist);
-    EXPECT_EQ(choosers[0].defaultExtension, "dat");
-    EXPECT_EQ(choosers[0].filter, "Data Files (*.dat)|*.dat||");
-    EXPECT_EQ(choosers[0].initialPath, "C:\\KvSorrel\\Vireo\\LogFiles\\*.dat");
+    ASSERT_EQ(platform.ui.fileRequests().size(), 2u);
+    expectOpenChooser(platform.ui.fileRequests()[0], "C:\\KvSorrel\\Vireo\\LogFiles\\*.dat",
+                      "Data Files (*.dat)|*.dat||", "dat", false);
     // The path chosen is where the next chooser starts.
     EXPECT_EQ(dialog.dataFileMask(), "C:\\KvSorrel\\Vireo\\LogFiles\\next.dat");
 }
@@ -400,13 +405,9 @@ TEST_F(CommandEditors, TheAdvancedPageShowsTheQmapNamesOfTheFile) {
     EXPECT_EQ(loads[0].arguments[1].toNarrowText(), kQmapFile);
     EXPECT_EQ(loads[1].arguments[1].toNarrowText(), "C:\\KvSorrel\\QMap\\other.qmap");
     EXPECT_EQ(simHost->callsOf("ReleaseQmap").size(), 2u);
-    const auto choosers = platform.ui.fileRequests();
-    ASSERT_EQ(choosers.size(), 1u);
-    EXPECT_FALSE(choosers[0].save);
-    EXPECT_TRUE(choosers[0].mustExist);
-    EXPECT_EQ(choosers[0].defaultExtension, "qmap");
-    EXPECT_EQ(choosers[0].filter, "QMap Files (*.qmap)|*.qmap||");
-    EXPECT_EQ(choosers[0].initialPath, "C:\\KvSorrel\\QMap\\*.qmap");
+    ASSERT_EQ(platform.ui.fileRequests().size(), 1u);
+    expectOpenChooser(platform.ui.fileRequests()[0], "C:\\KvSorrel\\QMap\\*.qmap",
+                      "QMap Files (*.qmap)|*.qmap||", "qmap", true);
 }
 
 // A file the host cannot load, or a host without QMaps, leaves the boxes disabled and
