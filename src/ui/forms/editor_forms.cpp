@@ -28,7 +28,7 @@ void addButtonRow(FormDefinition& form) {
 }
 
 // Both pages of the sheet have one size; its tab control is made to hold them.
-constexpr int16_t kSheetPageWidth = 250;
+constexpr int16_t kSheetPageWidth = 253;
 constexpr int16_t kSheetPageHeight = 156;
 
 FormDefinition sheetPage(int32_t number, const char* title,
@@ -103,12 +103,14 @@ FormDefinition torqueSheetForm() {
     // The tab control's display area holds a page: its frame and its row of tabs around it.
     const ControlDefinition tabs = control(kTabControl, ControlKind::TabControl, "", 7, 7,
                                            kSheetPageWidth + 4, kSheetPageHeight + 16);
-    const ControlDefinition ok = control(kOk, ControlKind::Button, "OK", 103, 186, 50, 14);
+    // Positions and widths in whole multiples of 4 dialog units map to whole pixels, so Help
+    // keeps its step from Cancel on the screen too.
+    const ControlDefinition ok = control(kOk, ControlKind::Button, "OK", 112, 186, 48, 14);
     const ControlDefinition cancel =
-        control(kCancel, ControlKind::Button, "Cancel", 157, 186, 50, 14);
+        control(kCancel, ControlKind::Button, "Cancel", 164, 186, 48, 14);
     return {kNumber,
             "Torque Measurement",
-            268,
+            271,
             207,
             {tabs, ok, cancel, buttonOneStepOn(ok, cancel, kHelp, "Help")}};
 }
