@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "check_report.hpp"
+#include "form_windows.hpp"
 #include "screenshot_pause.hpp"
 
 #include <functional>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "platform/services.hpp"
-#include "platform/win32/win32_form_renderer.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
 #include "seqcmd/seq_cmd_datafile.hpp"
@@ -26,64 +26,6 @@ namespace {
 
 using namespace vireo;
 using namespace vireo::platform;
-
-// The Win32 renderer, remembering the forms it opened.
-class RecordingRenderer final : public FormRenderer {
-  public:
-    std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override {
-        opened_.push_back(&form);
-        return win32_.open(form, parentWindow);
-    }
-    // The window of the last form opened with `number`, while it is open.
-    HWND window(int32_t number) const {
-        for (auto it = opened_.rbegin(); it != opened_.rend(); ++it) {
-            if ((*it)->definition().number == number) {
-                return reinterpret_cast<HWND>(static_cast<intptr_t>(win32_.windowOf(**it)));
-            }
-        }
-        return nullptr;
-    }
-
-  private:
-    Win32FormRenderer win32_;
-    std::vector<FormInstance*> opened_;
-};
-
-std::string windowText(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-RECT rectIn(HWND window, HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-// Every control lies within the window's client area.
-bool controlsInside(HWND window) {
-    RECT client{};
-    GetClientRect(window, &client);
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        const RECT r = rectIn(window, child);
-        if (r.left < client.left || r.top < client.top || r.right > client.right ||
-            r.bottom > client.bottom) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void clickTab(HWND tab, int index) {
-    RECT r{};
-    TabCtrl_GetItemRect(tab, index, &r);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(tab, WM_LBUTTONUP, 0, at);
-}
 
 // Calls EditSeqCommand while `user` acts on the open editor from inside its loop.
 int edit(CSeqCmd_Base& command, EventLoop& loop, std::function<void()> user) {
@@ -124,7 +66,7 @@ int main(int argc, char** argv) {
         const std::string name = "editor-" + std::to_string(small.form);
         HWND seen = nullptr;
         const int result = edit(*small.command, loop, [&] {
-            seen = renderer.window(small.form);
+            seen = renderer.window(renderer.find(small.form));
             check(seen != nullptr && IsWindowVisible(seen) && windowText(seen) == small.title &&
                       controlsInside(seen),
                   (name + ": the editor opens from its definition, every control inside").c_str());
@@ -140,7 +82,7 @@ int main(int argc, char** argv) {
     torque.ParseCommandString("VROM 50 1 0 \"\" 0");
     HWND sheet = nullptr;
     const int result = edit(torque, loop, [&] {
-        sheet = renderer.window(ui::torque_sheet::kNumber);
+        sheet = renderer.window(renderer.find(ui::torque_sheet::kNumber));
         HWND tab = GetDlgItem(sheet, ui::torque_sheet::kTabControl);
         const RECT ok = rectIn(sheet, GetDlgItem(sheet, ui::torque_sheet::kOk));
         const RECT cancel = rectIn(sheet, GetDlgItem(sheet, ui::torque_sheet::kCancel));
@@ -152,8 +94,8 @@ int main(int argc, char** argv) {
                   help.left - cancel.left == cancel.left - ok.left &&
                   help.right - cancel.right == cancel.right - ok.right,
               "editor-224: Help sits one button step right of Cancel");
-        HWND standard = renderer.window(ui::torque_standard_page::kNumber);
-        HWND advanced = renderer.window(ui::torque_advanced_page::kNumber);
+        HWND standard = renderer.window(renderer.find(ui::torque_standard_page::kNumber));
+        HWND advanced = renderer.window(renderer.find(ui::torque_advanced_page::kNumber));
         check(IsWindowVisible(standard) && !IsWindowVisible(advanced) && controlsInside(standard),
               "editor-224: the Standard page shows first");
         pauses.take(loop, "editor-224-standard", sheet);

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "check_report.hpp"
+#include "form_windows.hpp"
 #include "gdi_handles.hpp"
 #include "screenshot_pause.hpp"
 
@@ -21,7 +22,6 @@
 #include "core/state/option_state.hpp"
 #include "instrument/hw_base.hpp"
 #include "platform/services.hpp"
-#include "platform/win32/win32_form_renderer.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main/main_dialog.hpp"
 
@@ -29,32 +29,6 @@ namespace {
 
 using namespace vireo;
 using namespace vireo::platform;
-
-// The Win32 renderer, remembering the forms it opened: the pages are the dialog's own.
-class RecordingRenderer final : public FormRenderer {
-  public:
-    std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override {
-        opened_.push_back(&form);
-        return win32_.open(form, parentWindow);
-    }
-    FormInstance* find(int32_t number) const {
-        for (FormInstance* form : opened_) {
-            if (form->definition().number == number) {
-                return form;
-            }
-        }
-        return nullptr;
-    }
-    HWND window(const FormInstance* form) const {
-        return form == nullptr
-                   ? nullptr
-                   : reinterpret_cast<HWND>(static_cast<intptr_t>(win32_.windowOf(*form)));
-    }
-
-  private:
-    Win32FormRenderer win32_;
-    std::vector<FormInstance*> opened_;
-};
 
 struct Tab {
     const char* label;
@@ -77,33 +51,6 @@ std::string tabText(HWND tab, int index) {
     item.cchTextMax = sizeof text;
     SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     return text;
-}
-
-std::string windowText(HWND window) {
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-bool inside(const RECT& inner, const RECT& outer) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-// Every control of the form's window lies within its client area: nothing is cut off.
-bool controlsInside(HWND window) {
-    RECT client{};
-    GetClientRect(window, &client);
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        RECT r{};
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-        if (!inside(r, client)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A label's or push button's text is not cut off, as the system lays it out in the
@@ -147,15 +94,6 @@ bool textsFit(HWND window) {
         }
     }
     return fit;
-}
-
-// The user clicks the tab with the mouse.
-void clickTab(HWND tab, int index) {
-    RECT r{};
-    TabCtrl_GetItemRect(tab, index, &r);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(tab, WM_LBUTTONUP, 0, at);
 }
 
 // A chamber that answers its commands at once: sealed until vented.

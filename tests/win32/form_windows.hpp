@@ -1,0 +1,83 @@
+#pragma once
+
+#include <windows.h>
+// Common controls need the declarations above first.
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_form_renderer.hpp"
+
+// The plug-in's forms as Win32 windows, looked at and acted on as a user would.
+
+// The Win32 renderer, remembering the forms it opened.
+class RecordingRenderer final : public vireo::platform::FormRenderer {
+  public:
+    std::unique_ptr<vireo::platform::FormView> open(vireo::platform::FormInstance& form,
+                                                    int64_t parentWindow) override {
+        opened_.push_back(&form);
+        return win32_.open(form, parentWindow);
+    }
+    // The form numbered `number` opened last.
+    vireo::platform::FormInstance* find(int32_t number) const {
+        for (auto it = opened_.rbegin(); it != opened_.rend(); ++it) {
+            if ((*it)->definition().number == number) {
+                return *it;
+            }
+        }
+        return nullptr;
+    }
+    // The form's window while it is open.
+    HWND window(const vireo::platform::FormInstance* form) const {
+        return form == nullptr
+                   ? nullptr
+                   : reinterpret_cast<HWND>(static_cast<intptr_t>(win32_.windowOf(*form)));
+    }
+
+  private:
+    vireo::platform::Win32FormRenderer win32_;
+    std::vector<vireo::platform::FormInstance*> opened_;
+};
+
+inline std::string windowText(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+inline bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// A child's rectangle in its window's client coordinates.
+inline RECT rectIn(HWND window, HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Every control of the form's window lies within its client area: nothing is cut off.
+inline bool controlsInside(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!inside(rectIn(window, child), client)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The user clicks the tab with the mouse.
+inline void clickTab(HWND tab, int index) {
+    RECT r{};
+    TabCtrl_GetItemRect(tab, index, &r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(tab, WM_LBUTTONUP, 0, at);
+}
