@@ -40,10 +40,8 @@ int edit(CSeqCmd_Base& command, EventLoop& loop, std::function<void()> user) {
 
 int main(int argc, char** argv) {
     const ScreenshotPauses pauses(argc, argv);
-    RecordingRenderer renderer;
-    Services replacement;
-    replacement.forms = &renderer;
-    const ScopedServices scoped(replacement);
+    RenderedForms forms;
+    RecordingRenderer& renderer = forms.renderer;
     EventLoop& loop = *services().loop;
 
     struct Small {

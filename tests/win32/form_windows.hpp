@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services.hpp"
 #include "platform/win32/win32_form_renderer.hpp"
 
 // The plug-in's forms as Win32 windows, looked at and acted on as a user would.
@@ -39,6 +40,22 @@ class RecordingRenderer final : public vireo::platform::FormRenderer {
   private:
     vireo::platform::Win32FormRenderer win32_;
     std::vector<vireo::platform::FormInstance*> opened_;
+};
+
+// The plug-in's forms drawn by a recording renderer for as long as this lives.
+class RenderedForms {
+  public:
+    RenderedForms() : scope_(withForms(renderer)) {}
+
+    RecordingRenderer renderer;
+
+  private:
+    static vireo::platform::Services withForms(RecordingRenderer& forms) {
+        vireo::platform::Services services;
+        services.forms = &forms;
+        return services;
+    }
+    vireo::platform::ScopedServices scope_;
 };
 
 inline std::string windowText(HWND window) {

@@ -120,10 +120,8 @@ void pump(EventLoop& loop, int64_t ms) {
 
 int main(int argc, char** argv) {
     const ScreenshotPauses pauses(argc, argv);
-    RecordingRenderer renderer;
-    Services replacement;
-    replacement.forms = &renderer;
-    const ScopedServices scoped(replacement);
+    RenderedForms forms;
+    RecordingRenderer& renderer = forms.renderer;
     EventLoop& loop = *services().loop;
 
     optionState().instrument = std::make_shared<ChamberInstrument>();
