@@ -18,7 +18,8 @@ fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
-    vireo_form_check vireo_main_dialog_check vireo_measure_dialog_check velmont-host CanLink SorrelComm vireo-cal
+    vireo_form_check vireo_main_dialog_check vireo_measure_dialog_check vireo_editor_check \
+    velmont-host CanLink SorrelComm vireo-cal
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -123,8 +124,10 @@ run_program vireo_com_threads.exe
 run_program vireo_form_check.exe
 run_program vireo_main_dialog_check.exe
 run_program vireo_measure_dialog_check.exe
+run_program vireo_editor_check.exe
 if [ -n "${DISPLAY:-}" ]; then
-    for shot in form-check form-check-page form-201-tab{0..5} form-201-vented form-218; do
+    for shot in form-check form-check-page form-201-tab{0..5} form-201-vented form-218 editor-220 \
+        editor-223 editor-227 editor-224-standard editor-224-advanced; do
         check test -s "$screenshots/$shot.png"
     done
 fi

@@ -45,8 +45,15 @@ class CSeqCmd_Base {
 
   protected:
     CSeqCmd_Base(std::string_view keywordText, std::string_view displayNameText);
+    // Expires when this command is deleted. The host's loop runs while an editor is open,
+    // and the host may destroy the command then: the editor writes back only into a
+    // command that still exists.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
     // Forms "keyword parameters" and parses it, so the object holds the line being run.
     void parseRunLine(std::string_view parameters);
+
+  private:
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // Finds the first delimiter in `rest`: the text before it becomes `token`, the text after

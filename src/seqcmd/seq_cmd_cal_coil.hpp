@@ -9,6 +9,7 @@ class CSeqCmdCalCoil final : public CSeqCmd_Base {
   public:
     CSeqCmdCalCoil();
 
+    int EditSeqCommand() override;
     std::string GetEditorString() override;
     std::string GetFileString() override;
     int ParseCommandString(std::string_view line) override;

@@ -9,6 +9,7 @@ class CSeqCmdComment final : public CSeqCmd_Base {
   public:
     CSeqCmdComment();
 
+    int EditSeqCommand() override;
     std::string GetEditorString() override;
     std::string GetFileString() override;
     int ParseCommandString(std::string_view line) override;

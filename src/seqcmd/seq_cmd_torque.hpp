@@ -9,6 +9,7 @@ class CSeqCmdTorque final : public CSeqCmd_Base {
   public:
     CSeqCmdTorque();
 
+    int EditSeqCommand() override;
     std::string GetEditorString() override;
     std::string GetFileString() override;
     int ParseCommandString(std::string_view line) override;

@@ -391,6 +391,50 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     EXPECT_EQ(sim.receive()["result"].asBool(false), true);
 }
 
+// A command's editor is a form while its call waits; one left open when input ends is
+// cancelled.
+TEST(VelmontSim, AnEditorIsAFormWhileItsCallWaits) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "sorrel", "--root", root.path().string()});
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
+    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    sim.send(R"({"id":2,"op":"hostState"})");
+    const Json state = sim.receive();
+    std::string coil;
+    for (const Json& measurement : state["measurements"].asArray()) {
+        if (measurement["keyword"].asString() == "VRO_CC") {
+            coil = std::to_string(measurement["handle"].asInteger());
+        }
+    }
+    ASSERT_FALSE(coil.empty());
+    sim.send(R"({"id":3,"op":"call","name":"GetClassItem","args":[)" + coil + ",0,0]}");
+    const std::string command = std::to_string(sim.receive()["result"].asInteger());
+    const std::string edit =
+        R"({"id":4,"op":"call","name":"EditSeqCommand","args":[)" + coil + "," + command + "]}";
+    sim.send(edit);
+    sim.send(R"({"id":5,"op":"forms","number":227})");
+    const Json forms = sim.receive();
+    ASSERT_EQ(forms["forms"].asArray().size(), 1u);
+    EXPECT_EQ(forms["forms"].asArray()[0]["title"].asString(), "Vireo Set Calibration Coil");
+    EXPECT_EQ(controlText(forms, 333), "0.000");
+    sim.send(R"({"id":6,"op":"form","number":227,"type":{"id":333,"text":"2.5"}})");
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 6);
+    sim.send(R"({"id":7,"op":"form","number":227,"click":1})");
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 7);
+    const Json accepted = sim.receive();
+    EXPECT_EQ(accepted["id"].asInteger(), 4);
+    EXPECT_EQ(accepted["result"].asInteger(), 0);
+    sim.send(R"({"id":8,"op":"call","name":"GetFileString","args":[)" + coil + "," + command +
+             "]}");
+    EXPECT_EQ(sim.receive()["result"].asString(), "VRO_CC 2.500");
+
+    sim.send(edit);
+    sim.closeInput();
+    const Json cancelled = sim.receive();
+    EXPECT_EQ(cancelled["id"].asInteger(), 4);
+    EXPECT_EQ(cancelled["result"].asInteger(), 1);
+}
+
 // The host's folders are there from the start; a driver reads files and makes the disk
 // refuse writes.
 TEST(VelmontSim, ReadsFilesAndRefusesWritesOnRequest) {

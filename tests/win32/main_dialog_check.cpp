@@ -7,8 +7,9 @@
 #include <commctrl.h>
 
 #include "check_report.hpp"
+#include "form_windows.hpp"
+#include "gdi_handles.hpp"
 #include "screenshot_pause.hpp"
-#include "window_checks.hpp"
 
 #include <array>
 #include <atomic>
@@ -21,7 +22,6 @@
 #include "core/state/option_state.hpp"
 #include "instrument/hw_base.hpp"
 #include "platform/services.hpp"
-#include "platform/win32/win32_form_renderer.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main/main_dialog.hpp"
 
@@ -29,7 +29,6 @@ namespace {
 
 using namespace vireo;
 using namespace vireo::platform;
-using namespace win32_check;
 
 struct Tab {
     const char* label;
@@ -54,16 +53,6 @@ std::string tabText(HWND tab, int index) {
     return text;
 }
 
-// The user clicks the tab with the mouse.
-void clickTab(HWND tab, int index) {
-    RECT r{};
-    TabCtrl_GetItemRect(tab, index, &r);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(tab, WM_LBUTTONUP, 0, at);
-}
-
-// A chamber that answers its commands at once: sealed until vented.
 class ChamberInstrument final : public CHW_Base {
   public:
     int chamberStatus() override { return code_; }
@@ -87,10 +76,8 @@ void pump(EventLoop& loop, int64_t ms) {
 
 int main(int argc, char** argv) {
     const ScreenshotPauses pauses(argc, argv);
-    RecordingRenderer renderer;
-    Services replacement;
-    replacement.forms = &renderer;
-    const ScopedServices scoped(replacement);
+    RenderedForms forms;
+    RecordingRenderer& renderer = forms.renderer;
     EventLoop& loop = *services().loop;
 
     optionState().instrument = std::make_shared<ChamberInstrument>();

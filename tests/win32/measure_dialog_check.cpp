@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "check_report.hpp"
+#include "form_windows.hpp"
 #include "screenshot_pause.hpp"
-#include "window_checks.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -27,7 +27,6 @@ namespace {
 
 using namespace vireo;
 using namespace vireo::platform;
-using namespace win32_check;
 using namespace vireo::ui::measure_form;
 
 // A bridge that reads steady values.

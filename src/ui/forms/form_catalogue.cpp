@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "ui/forms/editor_forms.hpp"
+#include "ui/forms/form_building.hpp"
+
 namespace vireo::ui {
 
 using platform::ControlDefinition;
@@ -22,16 +25,6 @@ constexpr int16_t kPageHeight = 180;
 
 constexpr int32_t kTabRowHeight = 14;
 constexpr int32_t kTabFrame = 2;
-
-ControlDefinition control(int32_t id, ControlKind kind, const char* text, int16_t x, int16_t y,
-                          int16_t width, int16_t height, uint32_t style = 0) {
-    return {id, kind, text, x, y, width, height, style};
-}
-
-ControlDefinition label(const char* text, int16_t x, int16_t y, int16_t width, int16_t height = 8,
-                        uint32_t style = 0) {
-    return control(kUnnumbered, ControlKind::Label, text, x, y, width, height, style);
-}
 
 FormDefinition page(int32_t number, std::vector<ControlDefinition> controls) {
     FormDefinition form{number, "", kPageWidth, kPageHeight, std::move(controls)};
@@ -200,8 +193,13 @@ FormDefinition measurementDialogForm() {
 }
 
 std::vector<FormDefinition> allForms() {
-    return {mainDialogForm(),   installPageForm(),    dataFilePageForm(), samplePageForm(),
-            calTablePageForm(), backgroundPageForm(), bridgePageForm(),   measurementDialogForm()};
+    std::vector<FormDefinition> forms{
+        mainDialogForm(),   installPageForm(),    dataFilePageForm(), samplePageForm(),
+        calTablePageForm(), backgroundPageForm(), bridgePageForm(),   measurementDialogForm()};
+    for (FormDefinition& editor : editorForms()) {
+        forms.push_back(std::move(editor));
+    }
+    return forms;
 }
 
 DialogRect tabDisplayArea(const ControlDefinition& tabControl) {

@@ -1,48 +1,63 @@
 #pragma once
 
-// What the Win32 checks ask of a form's window: the renderer that remembers what it
-// opened, and whether controls and their texts fit.
 #include <windows.h>
+// Common controls need the declarations above first.
+#include <commctrl.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gdi_handles.hpp"
-#include "platform/forms/form_model.hpp"
+#include "platform/services.hpp"
 #include "platform/win32/win32_form_renderer.hpp"
 
-namespace win32_check {
+// The plug-in's forms as Win32 windows, looked at and acted on as a user would.
 
-using vireo::platform::FormInstance;
-using vireo::platform::FormRenderer;
-using vireo::platform::FormView;
-using vireo::platform::Win32FormRenderer;
-
-// The Win32 renderer, remembering the forms it opened: the pages are the dialog's own.
-class RecordingRenderer final : public FormRenderer {
+// The Win32 renderer, remembering the forms it opened.
+class RecordingRenderer final : public vireo::platform::FormRenderer {
   public:
-    std::unique_ptr<FormView> open(FormInstance& form, int64_t parentWindow) override {
+    std::unique_ptr<vireo::platform::FormView> open(vireo::platform::FormInstance& form,
+                                                    int64_t parentWindow) override {
         opened_.push_back(&form);
         return win32_.open(form, parentWindow);
     }
-    FormInstance* find(int32_t number) const {
-        for (FormInstance* form : opened_) {
-            if (form->definition().number == number) {
-                return form;
+    // The form numbered `number` opened last.
+    vireo::platform::FormInstance* find(int32_t number) const {
+        for (auto it = opened_.rbegin(); it != opened_.rend(); ++it) {
+            if ((*it)->definition().number == number) {
+                return *it;
             }
         }
         return nullptr;
     }
-    HWND window(const FormInstance* form) const {
+    // The form's window while it is open.
+    HWND window(const vireo::platform::FormInstance* form) const {
         return form == nullptr
                    ? nullptr
                    : reinterpret_cast<HWND>(static_cast<intptr_t>(win32_.windowOf(*form)));
     }
 
   private:
-    Win32FormRenderer win32_;
-    std::vector<FormInstance*> opened_;
+    vireo::platform::Win32FormRenderer win32_;
+    std::vector<vireo::platform::FormInstance*> opened_;
+};
+
+// The plug-in's forms drawn by a recording renderer for as long as this lives.
+class RenderedForms {
+  public:
+    RenderedForms() : scope_(withForms(renderer)) {}
+
+    RecordingRenderer renderer;
+
+  private:
+    static vireo::platform::Services withForms(RecordingRenderer& forms) {
+        vireo::platform::Services services;
+        services.forms = &forms;
+        return services;
+    }
+    vireo::platform::ScopedServices scope_;
 };
 
 inline std::string windowText(HWND window) {
@@ -56,20 +71,34 @@ inline bool inside(const RECT& inner, const RECT& outer) {
            inner.bottom <= outer.bottom;
 }
 
+// A child's rectangle in its window's client coordinates.
+inline RECT rectIn(HWND window, HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 // Every control of the form's window lies within its client area: nothing is cut off.
 inline bool controlsInside(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        RECT r{};
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-        if (!inside(r, client)) {
+        if (!inside(rectIn(window, child), client)) {
             return false;
         }
     }
     return true;
+}
+
+// The user clicks the tab with the mouse.
+inline void clickTab(HWND tab, int index) {
+    RECT r{};
+    TabCtrl_GetItemRect(tab, index, &r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(tab, WM_LBUTTONUP, 0, at);
 }
 
 // A label's or push button's text is not cut off, as the system lays it out in the
@@ -115,4 +144,4 @@ inline bool textsFit(HWND window) {
     return fit;
 }
 
-}  // namespace win32_check
+// A chamber that answers its commands at once: sealed until vented.
