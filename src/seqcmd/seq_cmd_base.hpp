@@ -47,6 +47,8 @@ class CSeqCmd_Base {
     CSeqCmd_Base(std::string_view keywordText, std::string_view displayNameText);
     // Forms "keyword parameters" and parses it, so the object holds the line being run.
     void parseRunLine(std::string_view parameters);
+    // Tells the host the command is complete, so its sequence goes on.
+    static void reportCompletion();
 };
 
 // Finds the first delimiter in `rest`: the text before it becomes `token`, the text after
