@@ -259,12 +259,13 @@ SequenceRunner::Result SequenceRunner::run(std::string_view text) {
     host_.platform().change([](PlatformModel::State& s) { s.macroRunning = false; });
     result.clockMs = clockNow() - start;
     platform::Files& files = *platform::services().files;
-    for (const auto& [path, state] : snapshot(watched)) {
+    for (const auto& entry : snapshot(watched)) {
         const auto old = std::find_if(before.begin(), before.end(),
-                                      [&](const auto& entry) { return entry.first == path; });
-        if (old == before.end() || old->second.bytes != state.bytes ||
-            old->second.hash != state.hash) {
-            result.dataFiles.push_back({path, files.nativePath(path).string(), state.bytes});
+                                      [&](const auto& was) { return was.first == entry.first; });
+        if (old == before.end() || old->second.bytes != entry.second.bytes ||
+            old->second.hash != entry.second.hash) {
+            result.dataFiles.push_back(
+                {entry.first, files.nativePath(entry.first).string(), entry.second.bytes});
         }
     }
     return result;
