@@ -4,8 +4,9 @@
 # registered commands) and uninstall; install with the host's hardware instrument against
 # the simulated CAN bridge module and controller, and a start-up fault; the main window
 # and its Install, Bridge and Data File tabs, acted on as a user would; a measurement of
-# five readings in the measurement dialog; and on Ostrea an
-# UnInstall that arrives while install's question waits, which is refused.
+# five readings in the measurement dialog; on Ostrea an UnInstall that arrives while
+# install's question waits, which is refused; and the host sequence examples/demo.seq on
+# Sorrel's hardware instrument, the clock 100 times faster, with the data file it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/dev/null
@@ -25,6 +26,15 @@ echo
 echo "=== examples/ostrea-reentry.jsonl on an ostrea host ==="
 build/release/bin/velmont-sim --host ostrea --root "$out/root" \
     --script examples/ostrea-reentry.jsonl --narrate --log "$out/ostrea-reentry.log"
+echo
+echo "=== examples/demo.seq on a sorrel host's hardware instrument (clock 100 times faster) ==="
+build/release/bin/velmont-sim --host sorrel --root "$out/root" --scale 100 \
+    --script examples/demo.jsonl --narrate --log "$out/demo.log"
+datafile="$out/root/C/KvSorrel/Vireo/LogFiles/demo.dat"
+echo
+echo "The demo's data file is C:\\KvSorrel\\Vireo\\LogFiles\\demo.dat, here $datafile."
+echo "Its first lines (header, column titles, then comments and one row per VROM line):"
+head -n 22 "$datafile" | sed 's/^/    /'
 echo
 echo "The protocol lines of each run (requests marked >) are in $out/*.log."
 echo "Files the host and the plug-in wrote, under $out/root (C: is $out/root/C):"

@@ -126,7 +126,12 @@ void SimHost::buildOperations() {
         measurements_.erase(intAt(a, 1));
         return 0;
     });
-    add("SetHoldoffState", 1, [](Args) { return 0; });
+    add("SetHoldoffState", 1, [this](Args a) {
+        if (intAt(a, 0) == -1) {
+            ++holdoffReleases_;
+        }
+        return 0;
+    });
     add("GetMacroState", 0, [this](Args) { return platform_.state().macroRunning ? 1 : 0; });
     add("DisplayGraph", 2, [](Args) { return 0; });
     add("GetMagnetLimits", 3, [this](Args a) {

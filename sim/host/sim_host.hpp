@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -36,6 +37,9 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
                               automation::Variant& result) override;
 
     PlatformModel& platform() { return platform_; }
+    // Sequence commands reported complete: SetHoldoffState(-1) calls that the host ran and
+    // "HOLDOFF -1" commands its own controller answered.
+    int32_t completions() const { return holdoffReleases_ + sorrel_.releases(); }
     SorrelController& controller() { return sorrel_; }
 
     std::vector<HostCall> calls() const;
@@ -82,6 +86,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     std::vector<std::string> qmapNames_;
     std::vector<double> qmapValues_;
     int32_t qmapLoadResult_ = 0;
+    std::atomic<int32_t> holdoffReleases_{0};
     int32_t nextMenuId_ = 32001;
     int32_t nextMeasurementHandle_ = 501;
     std::map<int32_t, std::string> menuItems_;

@@ -104,6 +104,9 @@ ControllerReply SorrelController::answer(const std::string& command) {
     }
     if (keyword == "HOLDOFF" && !args.empty()) {
         holdoff_ = platform::clampToInteger<int32_t>(arg(0));
+        if (holdoff_ == -1) {
+            ++releases_;
+        }
         return {};
     }
     return {kFailure, "", "Unknown command: " + command};

@@ -22,12 +22,15 @@ class SorrelController {
 
     ControllerReply answer(const std::string& command);
     int32_t holdoffState() const { return holdoff_; }
+    // How many "HOLDOFF -1" it was told: each is a sequence command's completion.
+    int32_t releases() const { return releases_; }
 
   private:
     std::string dataItems(uint32_t mask);
 
     PlatformModel& platform_;
     std::atomic<int32_t> holdoff_{0};
+    std::atomic<int32_t> releases_{0};
 };
 
 }  // namespace vireo::sim

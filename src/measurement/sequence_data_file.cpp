@@ -216,16 +216,16 @@ void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::strin
     parameters.filtered = filtered;
     parameters.qmapMask = qmapFile.empty() ? 0 : qmapMask;
     setMeasurement({std::move(qmapFile), parameters.qmapMask, parameters.count, filtered});
-    if (!opened() && openForRun() != 0) {
-        reportWriteFailure(intendedPath());
-    }
-    parameters.path = opened() ? path() : std::string();
     const OptionState& state = optionState();
     std::shared_ptr<CHW_Base> instrument = state.instrument.load();
     std::shared_ptr<CHostLink> host = state.hostLink;
     if (!instrument || !host) {
-        return;  // nothing installed: no run, nothing to report to
+        return;  // nothing installed: no run, no file, nothing to report to
     }
+    if (!opened() && openForRun() != 0) {
+        reportWriteFailure(intendedPath());
+    }
+    parameters.path = opened() ? path() : std::string();
     // A run ends with the host's completion call, so the last one is over or nearly.
     if (run_.joinable()) {
         run_.join();

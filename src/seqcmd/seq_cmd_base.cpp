@@ -1,5 +1,6 @@
 #include "seqcmd/seq_cmd_base.hpp"
 
+#include "core/state/option_state.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 #include "seqcmd/seq_cmd_comment.hpp"
 #include "seqcmd/seq_cmd_datafile.hpp"
@@ -41,6 +42,12 @@ void CSeqCmd_Base::parseRunLine(std::string_view parameters) {
     const size_t room = line.size() < kRunLineCapacity ? kRunLineCapacity - line.size() : 0;
     line.append(parameters.substr(0, room));
     ParseCommandString(line);
+}
+
+void CSeqCmd_Base::reportCompletion() {
+    if (const std::shared_ptr<CHostLink> host = optionState().hostLink) {
+        host->SetHoldoffState(-1);
+    }
 }
 
 std::unique_ptr<CSeqCmd_Base> createCommand(CommandClass commandClass) {

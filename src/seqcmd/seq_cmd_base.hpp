@@ -51,6 +51,8 @@ class CSeqCmd_Base {
     std::weak_ptr<const bool> lifetime() const { return alive_; }
     // Forms "keyword parameters" and parses it, so the object holds the line being run.
     void parseRunLine(std::string_view parameters);
+    // Tells the host the command is complete, so its sequence goes on.
+    static void reportCompletion();
 
   private:
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

@@ -1,6 +1,8 @@
 #include "seqcmd/seq_cmd_cal_coil.hpp"
 
 #include "core/helpers/typed_number.hpp"
+#include "core/state/option_state.hpp"
+#include "instrument/hw_base.hpp"
 #include "platform/numeric_text.hpp"
 #include "seqcmd/line_reader.hpp"
 
@@ -26,8 +28,13 @@ int CSeqCmdCalCoil::ParseCommandString(std::string_view line) {
     return 0;
 }
 
+// No range check here: only the editor refuses values beyond 8 mA.
 int CSeqCmdCalCoil::RunSequenceMeasurement(std::string_view parameters) {
     parseRunLine(parameters);
+    if (const std::shared_ptr<CHW_Base> instrument = optionState().instrument.load()) {
+        instrument->setCalibrationCoil(current);
+    }
+    reportCompletion();
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "seqcmd/seq_cmd_comment.hpp"
 
 #include "core/helpers/text.hpp"
+#include "core/state/option_state.hpp"
+#include "measurement/sequence_data_file.hpp"
 #include "seqcmd/line_reader.hpp"
 
 namespace vireo {
@@ -25,8 +27,14 @@ int CSeqCmdComment::ParseCommandString(std::string_view line) {
     return 0;
 }
 
+// Written at once while the file is open, else kept until its header is written.
 int CSeqCmdComment::RunSequenceMeasurement(std::string_view parameters) {
     parseRunLine(parameters);
+    SequenceDataFile* file = optionState().sequenceDataFile;
+    if (file != nullptr && file->appendComment(comment) != 0) {
+        file->reportWriteFailure(file->path());  // the comment is lost: the user is told
+    }
+    reportCompletion();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/helpers/text.hpp"
 #include "core/helpers/typed_number.hpp"
 #include "core/state/option_state.hpp"
+#include "measurement/sequence_data_file.hpp"
 #include "seqcmd/line_reader.hpp"
 
 namespace vireo {
@@ -39,8 +40,17 @@ int CSeqCmdDatafile::ParseCommandString(std::string_view line) {
     return 0;
 }
 
+// The file is opened and named by the next torque measurement.
 int CSeqCmdDatafile::RunSequenceMeasurement(std::string_view parameters) {
     parseRunLine(parameters);
+    const OptionState& state = optionState();
+    if (state.sequenceDataFile != nullptr) {
+        state.sequenceDataFile->setFile(path, newFile == 1, title);
+    }
+    if (state.mainDialog != nullptr) {
+        state.mainDialog->SetDataFile(path);
+    }
+    reportCompletion();
     return 0;
 }
 

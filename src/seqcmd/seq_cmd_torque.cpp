@@ -1,6 +1,8 @@
 #include "seqcmd/seq_cmd_torque.hpp"
 
 #include "core/helpers/typed_number.hpp"
+#include "core/state/option_state.hpp"
+#include "measurement/sequence_data_file.hpp"
 #include "platform/numeric_text.hpp"
 #include "seqcmd/line_reader.hpp"
 
@@ -45,8 +47,12 @@ int CSeqCmdTorque::ParseCommandString(std::string_view line) {
     return 0;
 }
 
+// The run on its own thread tells the host when it is complete.
 int CSeqCmdTorque::RunSequenceMeasurement(std::string_view parameters) {
     parseRunLine(parameters);
+    if (SequenceDataFile* file = optionState().sequenceDataFile) {
+        file->startMeasurement(sampleCount, filtered, qmapFile, qmapFlags);
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/state/option_state.hpp"
 #include "seqcmd/seq_cmd_cal_coil.hpp"
@@ -22,11 +23,19 @@ class SeqCmdLines : public test::EitherDecimalMark<> {
     void SetUp() override {
         test::EitherDecimalMark<>::SetUp();
         optionState().perHost.installFolder = "C:\\KvSorrel\\";
+        // Runs here only parse: they reach no data file or window.
+        saved_ = {std::exchange(optionState().sequenceDataFile, nullptr),
+                  std::exchange(optionState().mainDialog, nullptr)};
     }
     void TearDown() override {
+        optionState().sequenceDataFile = saved_.first;
+        optionState().mainDialog = saved_.second;
         optionState().perHost = PerHostValues{};
         test::EitherDecimalMark<>::TearDown();
     }
+
+  private:
+    std::pair<SequenceDataFile*, MainDialogPort*> saved_;
 };
 
 // Each line of a table, parsed by a new command after its `before` line: the parameters

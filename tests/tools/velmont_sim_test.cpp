@@ -465,3 +465,82 @@ TEST(VelmontSim, ReadsFilesAndRefusesWritesOnRequest) {
 
 }  // namespace
 }  // namespace vireo::tools
+
+namespace vireo::tools {
+namespace {
+
+// A sequence runs while its question is answered; what else arrives waits for its end.
+TEST(VelmontSim, RunsASequenceAndHoldsBackWhatCannotRunMeanwhile) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--scale", "1000"});
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
+    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+
+    // The probe temperature follows the platform's, on the clock.
+    sim.send(R"({"id":20,"op":"can","set":{"followPlatform":2}})");
+    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    sim.send(R"({"id":21,"op":"can","set":{"followPlatform":1}})");
+    EXPECT_EQ(sim.receive()["values"]["followPlatform"].asInteger(), 1);
+    sim.send(R"({"id":22,"op":"platform","set":{"temperature":250}})");
+    sim.receive();
+    sim.send(R"({"id":23,"op":"clock","advanceMs":200})");
+    sim.receive();
+    sim.send(R"({"id":24,"op":"can"})");
+    EXPECT_DOUBLE_EQ(sim.receive()["values"]["userTemperature"].asNumber(), 250.0);
+
+    sim.send(R"({"id":2,"op":"sequence","lines":["VROM 5","vrom 5"],"run":false})");
+    const Json refused = sim.receive();
+    EXPECT_FALSE(refused["ok"].asBool(true));
+    EXPECT_EQ(refused["line"].asInteger(), 2);
+    EXPECT_EQ(refused["error"].asString(), "line 2: unknown command: vrom 5");
+
+    sim.send(R"({"id":3,"op":"sequence","lines":["VRO_CC 1.5","# then","WAIT 1000"]})");
+    const Json box = sim.receive();  // no calibration table: the plug-in asks first
+    EXPECT_EQ(box["event"].asString(), "messageBox");
+    sim.send(R"({"id":6,"op":"answer","answers":["ok"]})");
+    sim.send(R"({"id":4,"op":"platform"})");   // not a reading request: held back
+    sim.send(R"({"id":5,"op":"hostState"})");  // behind it: held back too
+    sim.send(R"({"id":7,"op":"quit"})");
+    std::vector<Json> events;
+    Json message;
+    for (message = sim.receive();
+         !message.isNull() && (message.has("event") || message["id"].asInteger() != 3);
+         message = sim.receive()) {
+        if (message.has("event")) {
+            events.push_back(message);
+        } else {
+            EXPECT_EQ(message["id"].asInteger(), 6);  // the answer, while the sequence waits
+        }
+    }
+    ASSERT_TRUE(message["ok"].asBool()) << message.dump();
+    const auto& stored = message["stored"].asArray();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].asString(), "VRO_CC 1.500");
+    EXPECT_EQ(stored[1].asString(), "# then");
+    EXPECT_EQ(message["editor"].asArray()[0].asString(), "Set Calibration Coil 1.500 mA.");
+    EXPECT_EQ(message["editor"].asArray()[2].asString(), "");
+    EXPECT_GE(message["clockMs"].asInteger(), 1000000);
+    EXPECT_TRUE(message["dataFiles"].asArray().empty());
+    ASSERT_EQ(events.size(), 4u);  // two lines run, each starts and ends
+    EXPECT_EQ(events[0]["phase"].asString(), "start");
+    EXPECT_EQ(events[0]["stored"].asString(), "VRO_CC 1.500");
+    EXPECT_EQ(events[1]["phase"].asString(), "end");
+    EXPECT_EQ(events[1]["holdoffs"].asInteger(), 1);
+    EXPECT_EQ(events[3]["line"].asInteger(), 3);
+    EXPECT_FALSE(events[3].has("stored"));
+    EXPECT_GE(events[3]["clockMs"].asInteger() - events[2]["clockMs"].asInteger(), 1000000);
+
+    // The held-back requests in their order, after the sequence's response.
+    const Json platform = sim.receive();
+    EXPECT_EQ(platform["id"].asInteger(), 4);
+    EXPECT_FALSE(platform["macroRunning"].asBool(true));
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 5);
+    EXPECT_EQ(sim.receive()["id"].asInteger(), 7);
+    while (!sim.receiveAny().isNull()) {
+    }
+    const int status = sim.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace vireo::tools

@@ -1,5 +1,7 @@
 #include "control_session.hpp"
 
+#include <set>
+
 #include "automation/operation_table.hpp"
 #include "variant_json.hpp"
 
@@ -42,7 +44,7 @@ void ControlSession::handleSubmitted(const std::string& line) {
     if (quit_) {
         return;
     }
-    if ((holdingInput_ || !heldLines_.empty()) && !answersAWait(line)) {
+    if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) && !servesTheWait(line)) {
         heldLines_.push_back(line);
         return;
     }
@@ -52,22 +54,31 @@ void ControlSession::handleSubmitted(const std::string& line) {
     }
 }
 
-// A box or chooser the plug-in shows while a request waits is answered at once.
-bool ControlSession::answersAWait(const std::string& line) {
+// A box or chooser the plug-in shows while a request waits is answered at once. While a
+// sequence runs, acts on the plug-in's windows and reading requests run too, unless a
+// line before them waits its turn.
+bool ControlSession::servesTheWait(const std::string& line) const {
+    static const std::set<std::string, std::less<>> kServedBySequences = {
+        "form",     "hello", "hostCalls", "hostState", "boxes",
+        "choosers", "forms", "readFile",  "help"};
     const auto request = Json::parse(line);
     const std::string op = request && request->isObject() ? (*request)["op"].asString() : "";
-    return op == "answer" || op == "choose";
+    if (op == "answer" || op == "choose") {
+        return true;
+    }
+    return !holdingInput_ && sequencesRunning_ > 0 && heldLines_.empty() &&
+           kServedBySequences.count(op) != 0;
 }
 
 void ControlSession::handleHeldLines() {
-    while (!holdingInput_ && !heldLines_.empty() && !quit_) {
+    while (!holdingInput_ && sequencesRunning_ == 0 && !heldLines_.empty() && !quit_) {
         const std::string line = std::move(heldLines_.front());
         heldLines_.pop_front();
         emit_(handleLine(line));
     }
     if (quit_) {
         parts_.loop.quit();
-    } else if (!holdingInput_ && endOfInputHeld_) {
+    } else if (!holdingInput_ && sequencesRunning_ == 0 && endOfInputHeld_) {
         endOfInputHeld_ = false;
         inputClosed();
         parts_.loop.quit();
@@ -76,7 +87,10 @@ void ControlSession::handleHeldLines() {
 
 void ControlSession::submitEndOfInput() {
     parts_.loop.post([this] {
-        if (holdingInput_ || !heldLines_.empty()) {
+        if (sequencesRunning_ > 0) {
+            inputClosed();  // what the sequence waits on takes its default at once
+        }
+        if (holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) {
             endOfInputHeld_ = true;  // after the requests still waiting their turn
             return;
         }
@@ -150,6 +164,8 @@ Json ControlSession::handle(const Json& request) {
         return fileFault(request);
     if (op == "qmap")
         return qmap(request);
+    if (op == "sequence")
+        return sequence(request);
     if (op == "quit") {
         quit_ = true;
         inputClosed();
@@ -388,7 +404,8 @@ Json ControlSession::canModule(const Json& request) {
     sim::SimCanControl& can = *parts_.can;
     if (request.has("set")) {
         for (const auto& [key, value] : request["set"].asObject()) {
-            if (!can.set(key, value.asNumber())) {
+            if (key == "followPlatform" ? !setFollowPlatform(value.asNumber(-1))
+                                        : !can.set(key, value.asNumber())) {
                 return failure(request, "unknown CAN module setting or value out of its range \"" +
                                             key + "\"");
             }
@@ -402,6 +419,7 @@ Json ControlSession::canModule(const Json& request) {
           "transmission4", "delivered1",      "delivered2",    "delivered3",    "delivered4"}) {
         values[key] = can.get(key);
     }
+    values["followPlatform"] = follower_ && follower_->following() ? 1 : 0;
     Json::Object members{{"values", std::move(values)}};
     if (request["traffic"].asBool()) {
         Json::Array lines;

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/ui_services.hpp"
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/canlink/withholding_library.hpp"
+#include "sim/host/platform_follower.hpp"
 #include "sim/host/sim_host.hpp"
 
 namespace vireo::tools {
@@ -75,6 +77,8 @@ class ControlSession {
 
     // From any thread: the line runs as a request on the user-interface thread and its
     // response is emitted; after "quit" the event loop ends. Blank lines are skipped.
+    // While a sequence runs, only requests that serve its waits run; any other and every
+    // line after it wait for the sequence's response.
     void submit(std::string line);
     // From any thread: input has ended; the loop ends once the lines before it have run.
     void submitEndOfInput();
@@ -82,7 +86,8 @@ class ControlSession {
   private:
     void handleSubmitted(const std::string& line);
     void handleHeldLines();
-    static bool answersAWait(const std::string& line);
+    // Whether a line runs now although a request or a sequence waits.
+    bool servesTheWait(const std::string& line) const;
     Json call(const Json& request);
     Json hostCalls(const Json& request);
     Json hostState(const Json& request);
@@ -104,14 +109,21 @@ class ControlSession {
     Json readFile(const Json& request);
     Json fileFault(const Json& request);
     Json qmap(const Json& request);
+    Json sequence(const Json& request);
+    // The "followPlatform" setting of the CAN module; false when the value is no 0 or 1.
+    bool setFollowPlatform(double value);
+
     SessionParts parts_;
     Emit emit_;
     Listener listener_;
     bool quit_ = false;
     // While a request waits for the plug-in's result, later requests wait their turn.
     bool holdingInput_ = false;
+    // Sequences running; while one runs, requests that do not serve its waits wait too.
+    int sequencesRunning_ = 0;
     std::deque<std::string> heldLines_;
     bool endOfInputHeld_ = false;
+    std::unique_ptr<sim::PlatformFollower> follower_;
 };
 
 }  // namespace vireo::tools

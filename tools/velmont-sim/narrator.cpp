@@ -1,5 +1,7 @@
 #include "narrator.hpp"
 
+#include "platform/numeric_text.hpp"
+
 namespace vireo::tools {
 
 namespace {
@@ -141,6 +143,16 @@ void Narrator::end(const Json& request, const Json& response) {
                 start = end + 1;
             }
         }
+    } else if (op == "sequence") {
+        const double minutes = static_cast<double>(response["clockMs"].asInteger()) / 60000.0;
+        out_ << "    " << response["stored"].asArray().size() << " lines "
+             << (request["run"].asBool(true) ? "ran in " : "loaded in ")
+             << platform::formatC("%.1f", minutes) << " minutes of clock time\n";
+        for (const Json& file : response["dataFiles"].asArray()) {
+            out_ << "    data file " << file["systemPath"].asString() << ", "
+                 << file["bytes"].asInteger() << " bytes (here: " << file["path"].asString()
+                 << ")\n";
+        }
     } else if (op == "help") {
         for (const Json& shown : response["help"].asArray()) {
             out_ << "    help file " << shown["file"].asString() << ", topic "
@@ -170,6 +182,11 @@ void Narrator::event(const Json& event) {
     } else if (kind == "messageBox") {
         out_ << "    message box " << quoted(event["title"].asString()) << " ("
              << event["buttons"].asString() << "): " << event["text"].asString() << "\n";
+    } else if (kind == "sequenceLine" && event["phase"].asString() == "end") {
+        const double minutes = static_cast<double>(event["clockMs"].asInteger()) / 60000.0;
+        out_ << "    " << platform::formatC("%6.1f", minutes) << " min  line "
+             << event["line"].asInteger() << ": "
+             << (event.has("stored") ? event["stored"] : event["text"]).asString() << "\n";
     } else if (kind == "fileChooser") {
         out_ << "    file chooser " << quoted(event["title"].asString()) << " starting at "
              << event["path"].asString() << "\n";

@@ -1,0 +1,108 @@
+// The "sequence" request: the host's sequence engine run from the control protocol.
+#include <fstream>
+#include <sstream>
+
+#include "control_session.hpp"
+#include "sim/host/host_models.hpp"
+#include "sim/host/sequence_runner.hpp"
+
+namespace vireo::tools {
+
+namespace {
+
+Json::Array texts(const std::vector<std::string>& list) {
+    Json::Array array;
+    for (const std::string& text : list) {
+        array.emplace_back(text);
+    }
+    return array;
+}
+
+}  // namespace
+
+Json ControlSession::sequence(const Json& request) {
+    Json::Object failed{{"id", request["id"]}, {"ok", false}};
+    std::string text;
+    if (request.has("file")) {
+        std::ifstream in(request["file"].asString(), std::ios::binary);
+        if (!in) {
+            failed["error"] = "cannot read " + request["file"].asString();
+            return Json(std::move(failed));
+        }
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        text = contents.str();
+    } else if (request["lines"].isArray()) {
+        for (const Json& line : request["lines"].asArray()) {
+            text += line.asString() + "\n";
+        }
+    } else {
+        failed["error"] = "name the sequence: file (a path here) or lines (an array of texts)";
+        return Json(std::move(failed));
+    }
+
+    sim::SequenceRunner runner(*parts_.option, *parts_.host);
+    if (request.has("timeoutS")) {
+        const double timeout = request["timeoutS"].asNumber(-1);
+        if (!(timeout > 0)) {
+            failed["error"] = "timeoutS: a number of seconds above 0";
+            return Json(std::move(failed));
+        }
+        runner.setTimeoutS(timeout);
+    }
+    if (const auto model = sim::hostModelNamed(parts_.hostModel)) {
+        runner.addDataFolder(std::string(model->baseFolder) + "Vireo\\LogFiles");
+    }
+    runner.setListener([this](const sim::SequenceRunner::LineEvent& line) {
+        Json::Object event{{"event", "sequenceLine"},
+                           {"line", static_cast<int64_t>(line.line)},
+                           {"text", line.text},
+                           {"phase", line.start ? "start" : "end"},
+                           {"clockMs", line.clockMs}};
+        if (line.command) {
+            event["stored"] = line.stored;
+            event["editor"] = line.editor;
+            event["holdoffs"] = static_cast<int64_t>(line.holdoffs);
+        }
+        emit_(Json(std::move(event)));
+    });
+
+    ++sequencesRunning_;
+    const auto result = request["run"].asBool(true) ? runner.run(text) : runner.load(text);
+    --sequencesRunning_;
+    parts_.loop.post([this] { handleHeldLines(); });
+    if (!result.ok) {
+        failed["error"] = result.error;
+        failed["line"] = static_cast<int64_t>(result.line);
+        return Json(std::move(failed));
+    }
+    Json::Array files;
+    for (const auto& file : result.dataFiles) {
+        files.push_back(Json::Object{{"systemPath", file.systemPath},
+                                     {"path", file.nativePath},
+                                     {"bytes", static_cast<int64_t>(file.bytes)}});
+    }
+    return Json::Object{{"id", request["id"]},
+                        {"ok", true},
+                        {"stored", texts(result.stored)},
+                        {"editor", texts(result.editor)},
+                        {"clockMs", result.clockMs},
+                        {"dataFiles", std::move(files)}};
+}
+
+bool ControlSession::setFollowPlatform(double value) {
+    if (value != 0.0 && value != 1.0) {
+        return false;
+    }
+    if (!follower_) {
+        follower_ = std::make_unique<sim::PlatformFollower>(parts_.host->platform(), *parts_.can);
+    }
+    if (value == 1.0) {
+        follower_->start();
+    } else {
+        follower_->stop();
+    }
+    return true;
+}
+
+}  // namespace vireo::tools
