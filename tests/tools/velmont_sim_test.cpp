@@ -340,7 +340,12 @@ TEST(VelmontSim, RunsTheMeasureExample) {
     EXPECT_EQ(controlText(responses[static_cast<size_t>(waited - order.begin())], 203),
               "OK - 5 Good Readings");
     EXPECT_EQ(std::vector<int64_t>(waited, order.end()),
-              (std::vector<int64_t>{17, 18, 19, 20, 21}));
+              (std::vector<int64_t>{17, 18, 19, 20, 21, 22, 23, 24}));
+    // The torque line, before any data-file line, wrote to the default file under a header.
+    const std::string sequenceFile =
+        responses[static_cast<size_t>(waited - order.begin()) + 4]["text"].asString();
+    EXPECT_EQ(sequenceFile.rfind("[Header]\nTITLE,\n", 0), 0u);
+    EXPECT_EQ(std::count(sequenceFile.begin(), sequenceFile.end(), '\n'), 17);
     const std::string data =
         responses[static_cast<size_t>(waited - order.begin()) + 1]["text"].asString();
     EXPECT_EQ(data.rfind("[Header]\nTITLE,Cooldown of chip 7\n", 0), 0u);

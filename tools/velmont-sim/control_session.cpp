@@ -63,7 +63,11 @@ bool ControlSession::servesTheWait(const std::string& line) const {
         "choosers", "forms", "readFile",  "help"};
     const auto request = Json::parse(line);
     const std::string op = request && request->isObject() ? (*request)["op"].asString() : "";
-    if (op == "answer" || op == "choose") {
+    // Only what is up now is answered out of turn; an answer given ahead waits its turn.
+    if (op == "answer" && parts_.boxes.waiting()) {
+        return true;
+    }
+    if (op == "choose" && parts_.choosers != nullptr && parts_.choosers->waiting()) {
         return true;
     }
     return !holdingInput_ && sequencesRunning_ > 0 && heldLines_.empty() &&
