@@ -216,6 +216,27 @@ send '{"id":6,"op":"hostCalls","operation":"AddMenuItem"}'
 check expect_line '"id":6' '"calls":[]'
 stop_host
 
+# --- a short host sequence through the Windows host: its data file, LF-only --------------
+seq_dir="$WINEPREFIX/drive_c/seq"
+mkdir -p "$seq_dir"
+rm -f "$seq_dir"/win*.dat
+start_host Fenwick.exe
+send '{"op":"writeFile","path":"C:\\KvFenwick\\Rotator.Option","text":"[Description]\nState=2\n"}'
+send "$install"
+check expect_line '"id":1' '"result":false'
+send '{"op":"answer","answers":["ok"]}'  # the question before a sequence without a table
+send '{"id":2,"op":"sequence","lines":["VRODF \"C:\\seq\\win.dat\" 0 1 \"Wine\"","VROCM from wine","VROM 2 1 0 \"\" 0","VROM 2 1 0 \"\" 0"]}'
+check expect_line '"id":2' '"ok":true' 'win.dat'
+send '{"id":3,"op":"call","name":"UnInstall"}'
+check expect_line '"id":3' '"result":true'
+stop_host
+sequence_file_written() {
+    local f="$seq_dir/win.dat"
+    [ -s "$f" ] && ! grep -q $'\r' "$f" && head -2 "$f" | grep -qx 'TITLE,Wine' &&
+        grep -qx 'from wine' "$f" && [ "$(grep -c '^,' "$f")" -eq 2 ]
+}
+check sequence_file_written
+
 # --- the CAN kinds against the simulated CanLink.dll and SorrelComm.dll -----------------
 hardware='{"id":1,"op":"call","name":"Install","args":[1,0,0]}'
 for host in SorrelView.exe Fenwick.exe; do

@@ -113,10 +113,12 @@ bool readSequenceFile(std::string_view text, const std::set<std::string, std::le
             continue;
         }
         errorLine = number;
-        error = malformed.empty()
-                    ? platform::formatC("line %zu: unknown command: %s", number, step.text.c_str())
-                    : platform::formatC("line %zu: %s expected: %s", number, malformed.c_str(),
-                                        step.text.c_str());
+        error =
+            malformed.empty()
+                ? platform::formatC("line %lu: unknown command: %s",
+                                    static_cast<unsigned long>(number), step.text.c_str())
+                : platform::formatC("line %lu: %s expected: %s", static_cast<unsigned long>(number),
+                                    malformed.c_str(), step.text.c_str());
         steps.clear();
         return false;
     }

@@ -100,8 +100,8 @@ SequenceRunner::Result SequenceRunner::loadSteps(std::string_view text,
         if (step.kind == Kind::Command &&
             !recreate(step, handles.at(step.keyword), stored, editor, result.error)) {
             result.line = i + 1;
-            result.error = platform::formatC("line %zu: %s: %s", i + 1, result.error.c_str(),
-                                             step.text.c_str());
+            result.error = platform::formatC("line %lu: %s: %s", static_cast<unsigned long>(i + 1),
+                                             result.error.c_str(), step.text.c_str());
             return result;
         }
         result.stored.push_back(std::move(stored));
@@ -248,8 +248,8 @@ SequenceRunner::Result SequenceRunner::run(std::string_view text) {
         if (!runStep(step, result.stored[i], event.holdoffs, error)) {
             result.ok = false;
             result.line = i + 1;
-            result.error =
-                platform::formatC("line %zu: %s: %s", i + 1, step.text.c_str(), error.c_str());
+            result.error = platform::formatC("line %lu: %s: %s", static_cast<unsigned long>(i + 1),
+                                             step.text.c_str(), error.c_str());
             break;
         }
         event.start = false;

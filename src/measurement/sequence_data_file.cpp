@@ -237,15 +237,13 @@ void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::strin
     });
 }
 
-bool SequenceDataFile::waitForRun() {
-    const bool wasRunning = running_;
-    if (wasRunning) {
+void SequenceDataFile::waitForRun() {
+    if (running_) {
         platform::services().loop->runUntil([this] { return !running_; });
     }
     if (run_.joinable()) {
         run_.join();
     }
-    return !wasRunning;
 }
 
 std::string SequenceDataFile::path() const {

@@ -47,8 +47,8 @@ class SequenceDataFile {
     // A count outside 1 to 100 is clamped. From the user-interface thread.
     void startMeasurement(int32_t count, bool filtered, std::string qmapFile, uint32_t qmapMask);
     // Waits, in a nested loop of the user-interface thread (which serves the run's host
-    // calls), until no run is left; true when none was running.
-    bool waitForRun();
+    // calls), until no run is left.
+    void waitForRun();
     bool running() const { return running_; }
 
     void setMeasurement(Measurement measurement);

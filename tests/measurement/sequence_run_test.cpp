@@ -59,7 +59,7 @@ class SequenceRun : public MainDialogTest {
 TEST_F(SequenceRun, OneReadingTakesAPrimingRecordAndCompletesOnce) {
     const int64_t start = platform.clock.elapsedMs();
     file.startMeasurement(1, false, "", 0xFFFF);  // no QMap file: no QMap columns
-    EXPECT_FALSE(file.waitForRun());
+    file.waitForRun();
     EXPECT_EQ(count("GetField"), 2);  // one a record
     EXPECT_EQ(completions(), 1);
     EXPECT_GE(platform.clock.elapsedMs() - start, 1200);  // not streaming: the pause

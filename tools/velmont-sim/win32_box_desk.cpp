@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/win32/win32_form_renderer.hpp"
+
 namespace vireo::tools {
 
 using platform::Answer;
@@ -31,7 +33,8 @@ BOOL CALLBACK findBox(HWND window, LPARAM parameter) {
     // A message box has its text control; other dialogs of the process are not boxes.
     // (A dialog may not be shown yet while its modal loop starts: visibility is no test.)
     if (process == context->process && std::string(className) == "#32770" &&
-        GetDlgItem(window, kTextControl) != nullptr && GetPropA(window, kSeenMark) == nullptr) {
+        GetDlgItem(window, kTextControl) != nullptr && GetPropA(window, kSeenMark) == nullptr &&
+        GetPropA(window, platform::kFormWindowProperty) == nullptr) {
         context->found = window;
         return FALSE;
     }

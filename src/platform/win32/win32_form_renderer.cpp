@@ -288,6 +288,7 @@ class Win32FormView final : public FormView {
                 view->form_.requestClose();
                 return TRUE;
             case WM_NCDESTROY:
+                RemovePropA(window, kFormWindowProperty);
                 view->forget();
                 return FALSE;
             default:
@@ -298,6 +299,7 @@ class Win32FormView final : public FormView {
     // False when the model names the focus: the dialog manager must not pick one.
     bool initialise(HWND window) {
         window_ = window;
+        SetPropA(window, kFormWindowProperty, reinterpret_cast<HANDLE>(1));
         windows_->byForm[&form_] = window;
         const FormDefinition& definition = form_.definition();
         // The template's controls are the first children, in its order.

@@ -7,6 +7,10 @@
 
 namespace vireo::platform {
 
+// The window property that marks a form's window: a dialog of the process, yet no
+// message box, whatever its controls.
+inline constexpr char kFormWindowProperty[] = "VireoFormWindow";
+
 // Renders forms as Win32 dialogs built from their definitions: a modeless dialog per form,
 // a page as a child dialog over its host's tab control. Model changes from any thread
 // reach the dialog as posted messages; clicks, typing and selections go back into the
