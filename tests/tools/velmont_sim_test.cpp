@@ -353,10 +353,10 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
         const char* error;
     } refused[] = {
         {R"({"op":"form","number":202,"click":221})", "the form is not visible"},
-        {R"({"op":"form","number":102,"click":999})", "no such control"},
-        {R"({"op":"form","number":102,"click":215})", "the control does not take that act"},
+        {R"({"op":"form","number":102,"in":201,"click":999})", "no such control"},
+        {R"({"op":"form","number":102,"in":201,"click":215})", "the control does not take that act"},
         {R"({"op":"form","number":299,"click":1})", "no open form 299"},
-        {R"({"op":"form","number":102})", "no act: click, type, select or close"},
+        {R"({"op":"form","number":102,"in":201})", "no act: click, type, select or close"},
     };
     for (const auto& r : refused) {
         sim.send(r.request);

@@ -118,7 +118,7 @@ void FormDesk::announce(int64_t instance, const FormInstance& form, bool shown) 
         announce_(Json::Object{{"event", shown ? "formShown" : "formHidden"},
                                {"instance", instance},
                                {"number", static_cast<int64_t>(form.definition().number)},
-                               {"title", form.definition().title}});
+                               {"title", form.title()}});
     }
 }
 
@@ -235,7 +235,7 @@ Json FormDesk::describe(const Entry& entry) const {
     const auto [x, y] = form.placement();
     return Json::Object{{"instance", entry.instance},
                         {"number", static_cast<int64_t>(definition.number)},
-                        {"title", definition.title},
+                        {"title", form.title()},
                         {"shown", form.shown()},
                         {"visible", form.visible()},
                         {"host", std::move(host)},

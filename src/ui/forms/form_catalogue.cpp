@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ui/forms/form_building.hpp"
+
 namespace vireo::ui {
 
 using platform::ControlDefinition;
@@ -14,32 +16,9 @@ using platform::kMultiLine;
 using platform::kReadOnly;
 using platform::kUnnumbered;
 
-namespace {
-
-// Page size: fits the main dialog's tab display area.
-constexpr int16_t kPageWidth = 300;
-constexpr int16_t kPageHeight = 180;
-
-constexpr int32_t kTabRowHeight = 14;
-constexpr int32_t kTabFrame = 2;
-
-ControlDefinition control(int32_t id, ControlKind kind, const char* text, int16_t x, int16_t y,
-                          int16_t width, int16_t height, uint32_t style = 0) {
-    return {id, kind, text, x, y, width, height, style};
-}
-
-ControlDefinition label(const char* text, int16_t x, int16_t y, int16_t width, int16_t height = 8,
-                        uint32_t style = 0) {
-    return control(kUnnumbered, ControlKind::Label, text, x, y, width, height, style);
-}
-
-FormDefinition page(int32_t number, std::vector<ControlDefinition> controls) {
-    FormDefinition form{number, "", kPageWidth, kPageHeight, std::move(controls)};
-    form.background = kPageBackground;
-    return form;
-}
-
-}  // namespace
+using forms_building::control;
+using forms_building::label;
+using forms_building::page;
 
 FormDefinition mainDialogForm() {
     using namespace main_form;
@@ -101,14 +80,6 @@ FormDefinition samplePageForm() {
                     control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
                     label("mm3", 152, 120, 24),
                 });
-}
-
-FormDefinition calTablePageForm() {
-    return page(cal_table_page::kNumber, {});
-}
-
-FormDefinition backgroundPageForm() {
-    return page(background_page::kNumber, {});
 }
 
 FormDefinition bridgePageForm() {
@@ -200,13 +171,17 @@ FormDefinition measurementDialogForm() {
 }
 
 std::vector<FormDefinition> allForms() {
-    return {mainDialogForm(),   installPageForm(),    dataFilePageForm(), samplePageForm(),
-            calTablePageForm(), backgroundPageForm(), bridgePageForm(),   measurementDialogForm()};
+    return {mainDialogForm(),         installPageForm(),       dataFilePageForm(),
+            samplePageForm(),         calTablePageForm(),      backgroundPageForm(),
+            bridgePageForm(),         measurementDialogForm(), calibrationDialogForm(),
+            newTablePageForm(),       tempFieldPageForm(),     utilitiesPageForm(),
+            calibrationSequenceForm()};
 }
 
 DialogRect tabDisplayArea(const ControlDefinition& tabControl) {
-    return {tabControl.x + kTabFrame, tabControl.y + kTabRowHeight,
-            tabControl.width - 2 * kTabFrame, tabControl.height - kTabRowHeight - kTabFrame};
+    return {tabControl.x + forms_building::kTabFrame, tabControl.y + forms_building::kTabRowHeight,
+            tabControl.width - 2 * forms_building::kTabFrame,
+            tabControl.height - forms_building::kTabRowHeight - forms_building::kTabFrame};
 }
 
 }  // namespace vireo::ui
