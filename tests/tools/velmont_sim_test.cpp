@@ -342,6 +342,29 @@ TEST(VelmontSim, RunsTheMeasureExample) {
     EXPECT_EQ(std::vector<int64_t>(waited, order.end()), (std::vector<int64_t>{12, 13, 14, 15}));
 }
 
+// A default Fine calibration set up through the dialogs on a fast clock: "calibration" with
+// "wait" answers once the run has ended, and the Cal Table page names the table it loaded.
+TEST(VelmontSim, RunsTheCalibrationExample) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "larkin", "--root", root.path().string(), "--script",
+                    std::string(VIREO_SOURCE_DIR) + "/examples/calibration.jsonl"});
+    std::map<int64_t, Json> responses;
+    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
+        if (!line.has("event")) {
+            responses[line["id"].asInteger()] = line;
+        }
+    }
+    ASSERT_EQ(responses.size(), 20u);
+    for (const auto& [id, response] : responses) {
+        EXPECT_TRUE(response["ok"].asBool()) << id << " " << response.dump();
+    }
+    EXPECT_EQ(responses[16]["state"].asString(), "ended");
+    EXPECT_EQ(responses[16]["outcome"].asString(), "completed");
+    EXPECT_EQ(responses[16]["progress"].asInteger(), 100);
+    EXPECT_EQ(controlText(responses[19], 226), "C:\\KvSorrel\\Vireo\\TempCal\\chip7.cal");
+    EXPECT_EQ(controlText(responses[19], 227), "VX-7");
+}
+
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.
 TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     test::TempFolder root;
@@ -354,7 +377,8 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     } refused[] = {
         {R"({"op":"form","number":202,"click":221})", "the form is not visible"},
         {R"({"op":"form","number":102,"in":201,"click":999})", "no such control"},
-        {R"({"op":"form","number":102,"in":201,"click":215})", "the control does not take that act"},
+        {R"({"op":"form","number":102,"in":201,"click":215})",
+         "the control does not take that act"},
         {R"({"op":"form","number":299,"click":1})", "no open form 299"},
         {R"({"op":"form","number":102,"in":201})", "no act: click, type, select or close"},
     };

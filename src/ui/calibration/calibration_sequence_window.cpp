@@ -80,6 +80,7 @@ bool CDlgCalSeq::showForRun(const CalibrationRequest& request,
     form.setPlacement(placement.first, placement.second);
     form.setTitle(request.background ? kBackgroundTitle : kTitle);
     form.setText(kAbort, "Abort");
+    form.setEnabled(kAbort, true);
     form.setEnabled(kPause, true);
     form.setEnabled(kResume, false);
     form.setVisible(kPaused, false);
@@ -88,6 +89,7 @@ bool CDlgCalSeq::showForRun(const CalibrationRequest& request,
         tablePath_ = request.tablePath;
     }
     lastStartedBackground_ = request.background;
+    returned_ = false;
     form.setShown(true);
     if (!worker_.start(request, CalibrationRunSettings::fromOptionState(), instrument, *this,
                        *tools)) {
@@ -132,6 +134,8 @@ void CDlgCalSeq::showTimes(const RunTimeDisplay& times) {
 void CDlgCalSeq::showEnded(bool ended) {
     if (const auto window = CDlgCalSeq::window()) {
         window->form.setText(kAbort, ended ? "Close" : "Abort");
+        // Close becomes available once the run has returned (with its table loaded).
+        window->form.setEnabled(kAbort, !ended);
         if (ended) {
             window->form.setEnabled(kPause, false);
             window->form.setEnabled(kResume, false);
@@ -140,6 +144,7 @@ void CDlgCalSeq::showEnded(bool ended) {
 }
 
 void CDlgCalSeq::runReturned(CalibrationOutcome outcome) {
+    returned_ = true;
     std::string tablePath;
     {
         std::lock_guard lock(mutex_);
@@ -152,6 +157,7 @@ void CDlgCalSeq::runReturned(CalibrationOutcome outcome) {
             if (!window) {
                 return;
             }
+            window->form.setEnabled(kAbort, true);
             if (outcome == CalibrationOutcome::Aborted) {
                 hide(*window);
             } else if (outcome == CalibrationOutcome::Completed) {
@@ -210,8 +216,10 @@ void CDlgCalSeq::resume(SequenceWindow& window) {
 
 void CDlgCalSeq::abortOrClose(SequenceWindow& window) {
     if (stop_.done) {
-        // Until the run has returned it may still be building and loading its table.
-        if (!worker_.busy()) {
+        // Until the run has returned it may still be building and loading its table; once
+        // it has, only the end of its thread is left.
+        if (returned_) {
+            worker_.waitForReturn();
             hide(window);
         }
         return;

@@ -71,6 +71,7 @@ class CDlgCalSeq final : public CalibrationSequencePort, public CalibrationRunPo
     std::string tablePath_;  // of the run going on
     RunStopControl stop_;
     std::atomic<bool> lastStartedBackground_{false};
+    std::atomic<bool> returned_{true};  // the run's last act is done
     CalibrationWorker worker_;  // goes first: its run writes into the members above
 };
 
