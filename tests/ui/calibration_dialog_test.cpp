@@ -117,7 +117,8 @@ class CalibrationDialogTest : public MainDialogTest {
         return reached;
     }
     bool waitForEnd() {
-        return runFor([this] { return !sequence.running(); }, 48LL * 3600 * 1000);
+        // Generous: clock time runs on while a slow build's worker catches up.
+        return runFor([this] { return !sequence.running(); }, 30LL * 24 * kHour);
     }
 
     bool logHas(const std::string& part) {

@@ -18,19 +18,32 @@ namespace {
 constexpr int16_t kButtonWidth = 60;
 constexpr int16_t kButtonHeight = 16;
 constexpr int16_t kButtonRow = 150;
+
+// Both Cal Table pages begin with the table's name, Browse and View.
+static_assert(cal_table_page::kTableName == new_table_page::kTableName &&
+              cal_table_page::kBrowse == new_table_page::kBrowse &&
+              cal_table_page::kView == new_table_page::kView);
+std::vector<platform::ControlDefinition> withTableFile(
+    std::vector<platform::ControlDefinition> rest) {
+    using namespace cal_table_page;
+    std::vector<platform::ControlDefinition> controls{
+        label("Table Name:", 16, 16, 48),
+        control(kTableName, ControlKind::Label, "", 68, 16, 216, 16, kMultiLine | kLiteral),
+        control(kBrowse, ControlKind::Button, "Browse", 16, kButtonRow, kButtonWidth,
+                kButtonHeight),
+        control(kView, ControlKind::Button, "View", 120, kButtonRow, kButtonWidth, kButtonHeight),
+    };
+    controls.insert(controls.end(), rest.begin(), rest.end());
+    return controls;
+}
+
 }  // namespace
 
 FormDefinition calTablePageForm() {
     using namespace cal_table_page;
     return page(
         kNumber,
-        {
-            label("Table Name:", 16, 16, 48),
-            control(kTableName, ControlKind::Label, "", 68, 16, 216, 16, kMultiLine | kLiteral),
-            control(kBrowse, ControlKind::Button, "Browse", 16, kButtonRow, kButtonWidth,
-                    kButtonHeight),
-            control(kView, ControlKind::Button, "View", 120, kButtonRow, kButtonWidth,
-                    kButtonHeight),
+        withTableFile({
             label("Chip Number:", 16, 40, 60),
             control(kChip, ControlKind::Label, ". . .", 80, 40, 204, 8, kLiteral),
             label("Date Calibrated:", 16, 54, 60),
@@ -45,7 +58,7 @@ FormDefinition calTablePageForm() {
             control(kMax, ControlKind::Label, ". . .", 134, 114, 60, 8),
             control(kCreateNew, ControlKind::Button, "Create New", 224, kButtonRow, kButtonWidth,
                     kButtonHeight),
-        });
+        }));
 }
 
 FormDefinition backgroundPageForm() {
@@ -93,23 +106,16 @@ FormDefinition calibrationDialogForm() {
 
 FormDefinition newTablePageForm() {
     using namespace new_table_page;
-    return page(
-        kNumber,
-        {
-            label("Table Name:", 16, 16, 48),
-            control(kTableName, ControlKind::Label, "", 68, 16, 216, 16, kMultiLine | kLiteral),
-            control(kBrowse, ControlKind::Button, "Browse", 16, kButtonRow, kButtonWidth,
-                    kButtonHeight),
-            control(kView, ControlKind::Button, "View", 120, kButtonRow, kButtonWidth,
-                    kButtonHeight),
-            label("Chip Number:", 16, 42, 60),
-            label("Date Calibrated:", 16, 62, 60),
-            label("Description:", 16, 82, 60),
-            control(kChip, ControlKind::Edit, "", 80, 40, 204, 12),
-            control(kDescription, ControlKind::Edit, "", 80, 80, 204, 36, kMultiLine),
-            control(kDate, ControlKind::Edit, "", 80, 60, 204, 12, kReadOnly),
-            control(kSaveRawData, ControlKind::CheckBox, "Save Raw Data", 16, 124, 100, 10),
-        });
+    return page(kNumber,
+                withTableFile({
+                    label("Chip Number:", 16, 42, 60),
+                    label("Date Calibrated:", 16, 62, 60),
+                    label("Description:", 16, 82, 60),
+                    control(kChip, ControlKind::Edit, "", 80, 40, 204, 12),
+                    control(kDescription, ControlKind::Edit, "", 80, 80, 204, 36, kMultiLine),
+                    control(kDate, ControlKind::Edit, "", 80, 60, 204, 12, kReadOnly),
+                    control(kSaveRawData, ControlKind::CheckBox, "Save Raw Data", 16, 124, 100, 10),
+                }));
 }
 
 FormDefinition tempFieldPageForm() {
