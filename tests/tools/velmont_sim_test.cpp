@@ -363,6 +363,8 @@ TEST(VelmontSim, RunsTheCalibrationExample) {
     EXPECT_EQ(responses[16]["progress"].asInteger(), 100);
     EXPECT_EQ(controlText(responses[19], 226), "C:\\KvSorrel\\Vireo\\TempCal\\chip7.cal");
     EXPECT_EQ(controlText(responses[19], 227), "VX-7");
+    // Nothing the run posted is left to outlive the plug-in's code.
+    EXPECT_EQ(sim.wait(), 0);
 }
 
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.

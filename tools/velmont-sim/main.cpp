@@ -243,6 +243,9 @@ int run(const Options& options) {
             ::close(fd);
         }
     }
+    // What the plug-in posted last (a worker's wake-up after its return) runs while the
+    // plug-in's code is still loaded: a task left in the loop would outlive it.
+    loop.processPending();
     option.reset();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;
