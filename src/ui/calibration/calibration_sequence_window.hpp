@@ -72,7 +72,7 @@ class CDlgCalSeq final : public CalibrationSequencePort, public CalibrationRunPo
     RunStopControl stop_;
     std::atomic<bool> lastStartedBackground_{false};
     std::atomic<bool> returned_{true};  // the run's last act is done
-    CalibrationWorker worker_;  // goes first: its run writes into the members above
+    CalibrationWorker worker_;          // goes first: its run writes into the members above
 };
 
 }  // namespace vireo::ui
