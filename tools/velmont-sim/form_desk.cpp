@@ -124,6 +124,11 @@ void FormDesk::announce(int64_t instance, const FormInstance& form, bool shown) 
 
 // Top-level forms are announced as they appear and disappear; pages change with tabs.
 void FormDesk::changed(int64_t instance, int32_t controlId) {
+    if (watch_ && controlId != FormInstance::kForm) {
+        if (const FormInstance* form = find(instance)) {
+            watch_(*form, controlId);
+        }
+    }
     if (controlId != FormInstance::kForm || !announce_) {
         return;
     }
