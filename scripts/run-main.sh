@@ -4,14 +4,15 @@
 # registered commands) and uninstall; install with the host's hardware instrument against
 # the simulated CAN bridge module and controller, and a start-up fault; the main window
 # and its Install, Bridge and Data File tabs, acted on as a user would; a measurement of
-# five readings in the measurement dialog; on Ostrea an UnInstall that arrives while
-# install's question waits, which is refused; and the host sequence examples/demo.seq on
-# Sorrel's hardware instrument, the clock 100 times faster, with the data file it wrote.
+# five readings in the measurement dialog; a default Fine calibration through the
+# calibration dialog on a fast clock, and its table; on Ostrea an UnInstall that arrives
+# while install's question waits, which is refused; and the host sequence examples/demo.seq
+# on Sorrel's hardware instrument, the clock 100 times faster, with the data file it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target velmont-sim vireo CanLink SorrelComm >/dev/null
+cmake --build --preset release --target velmont-sim vireo vireo-cal CanLink SorrelComm >/dev/null
 out="$PWD/build/main-job"
 rm -rf "$out"
 mkdir -p "$out/root"
@@ -22,6 +23,13 @@ for example in install-uninstall instrument main-dialog measure; do
     build/release/bin/velmont-sim --host "$host" --root "$out/root" \
         --script "examples/$example.jsonl" --narrate --log "$out/$example.log"
 done
+echo
+echo "=== examples/calibration.jsonl on a larkin host ==="
+build/release/bin/velmont-sim --host larkin --root "$out/root" \
+    --script examples/calibration.jsonl --narrate --log "$out/calibration.log"
+echo
+echo "The new calibration table, as vireo-cal reads it:"
+build/release/bin/vireo-cal summary "$out/root/C/KvSorrel/Vireo/TempCal/chip7.cal" | sed 's/^/    /'
 echo
 echo "=== examples/ostrea-reentry.jsonl on an ostrea host ==="
 build/release/bin/velmont-sim --host ostrea --root "$out/root" \

@@ -9,6 +9,8 @@ ModuleObjects::ModuleObjects() {
     state.calibrationTable = &calibrationTable;
     state.tableBuilder = &tableBuilder;
     state.tableFit = &tableFit;
+    state.calibrationRun = &calibrationRun;
+    state.calibrationDialog = &calibrationDialog;
     state.mainDialog = &mainDialog;
     state.measurementDialog = &measurementDialog;
     state.sequenceDataFile = &sequenceDataFile;
@@ -19,6 +21,8 @@ ModuleObjects::~ModuleObjects() {
     state.sequenceDataFile = nullptr;
     state.measurementDialog = nullptr;
     state.mainDialog = nullptr;
+    state.calibrationDialog = nullptr;
+    state.calibrationRun = nullptr;
     state.tableFit = nullptr;
     state.tableBuilder = nullptr;
     state.calibrationTable = nullptr;

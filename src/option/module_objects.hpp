@@ -4,6 +4,8 @@
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "measurement/sequence_data_file.hpp"
+#include "ui/calibration/calibration_dialog.hpp"
+#include "ui/calibration/calibration_sequence_window.hpp"
 #include "ui/main/main_dialog.hpp"
 #include "ui/measure/measurement_dialog.hpp"
 
@@ -22,6 +24,9 @@ struct ModuleObjects {
     // Work on the table's lists; the builder keeps the identification texts it read.
     CalibrationTableBuilder tableBuilder{calibrationTable};
     CalibrationTableFit tableFit{calibrationTable};
+    // The dialog starts its runs in the sequence window and takes it down with its own.
+    ui::CDlgCalSeq calibrationRun;
+    ui::CDlgCal calibrationDialog{calibrationRun};
     ui::CDlgMain mainDialog;
     ui::CDlgMeasure measurementDialog;
     SequenceDataFile sequenceDataFile;

@@ -17,6 +17,7 @@ class TableNameOnly final : public MainDialogPort {
     void destroyWindow() override {}
     std::string calibrationTableName() const override { return tableName; }
     std::string tablePath() const override { return {}; }
+    void takeLoadedTable(const std::string&) override {}
     void SetDataFile(const std::string&) override {}
     std::string dataFilePath() const override { return {}; }
     std::string dataFileName() const override { return {}; }

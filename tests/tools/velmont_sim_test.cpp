@@ -351,6 +351,31 @@ TEST(VelmontSim, RunsTheMeasureExample) {
     EXPECT_EQ(data.rfind("[Header]\nTITLE,Cooldown of chip 7\n", 0), 0u);
 }
 
+// A default Fine calibration set up through the dialogs on a fast clock: "calibration" with
+// "wait" answers once the run has ended, and the Cal Table page names the table it loaded.
+TEST(VelmontSim, RunsTheCalibrationExample) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "larkin", "--root", root.path().string(), "--script",
+                    std::string(VIREO_SOURCE_DIR) + "/examples/calibration.jsonl"});
+    std::map<int64_t, Json> responses;
+    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
+        if (!line.has("event")) {
+            responses[line["id"].asInteger()] = line;
+        }
+    }
+    ASSERT_EQ(responses.size(), 20u);
+    for (const auto& [id, response] : responses) {
+        EXPECT_TRUE(response["ok"].asBool()) << id << " " << response.dump();
+    }
+    EXPECT_EQ(responses[16]["state"].asString(), "ended");
+    EXPECT_EQ(responses[16]["outcome"].asString(), "completed");
+    EXPECT_EQ(responses[16]["progress"].asInteger(), 100);
+    EXPECT_EQ(controlText(responses[19], 226), "C:\\KvSorrel\\Vireo\\TempCal\\chip7.cal");
+    EXPECT_EQ(controlText(responses[19], 227), "VX-7");
+    // Nothing the run posted is left to outlive the plug-in's code.
+    EXPECT_EQ(sim.wait(), 0);
+}
+
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.
 TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     test::TempFolder root;
@@ -362,10 +387,11 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
         const char* error;
     } refused[] = {
         {R"({"op":"form","number":202,"click":221})", "the form is not visible"},
-        {R"({"op":"form","number":102,"click":999})", "no such control"},
-        {R"({"op":"form","number":102,"click":215})", "the control does not take that act"},
+        {R"({"op":"form","number":102,"in":201,"click":999})", "no such control"},
+        {R"({"op":"form","number":102,"in":201,"click":215})",
+         "the control does not take that act"},
         {R"({"op":"form","number":299,"click":1})", "no open form 299"},
-        {R"({"op":"form","number":102})", "no act: click, type, select or close"},
+        {R"({"op":"form","number":102,"in":201})", "no act: click, type, select or close"},
     };
     for (const auto& r : refused) {
         sim.send(r.request);

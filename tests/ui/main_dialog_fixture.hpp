@@ -60,11 +60,14 @@ class FakeCalibrationDialog final : public CalibrationDialogPort {
   public:
     void createWindow(platform::FormInstance&) override { ++created; }
     void hide() override { ++hides; }
+    void open() override { ++opens; }
+    bool startBackground(const CalibrationRequest&) override { return false; }
     void RefreshChamber() override { ++refreshes; }
     void enableCalibrate() override { ++calibrateEnables; }
     void destroyWindow() override { ++destroyed; }
     int created = 0;
     int hides = 0;
+    int opens = 0;
     int refreshes = 0;
     int calibrateEnables = 0;
     int destroyed = 0;

@@ -156,6 +156,8 @@ Json ControlSession::handle(const Json& request) {
         return forms(request);
     if (op == "form")
         return form(request);
+    if (op == "calibration")
+        return calibration(request);
     if (op == "choosers")
         return choosers(request);
     if (op == "choose")
@@ -560,6 +562,85 @@ Json ControlSession::form(const Json& request) {
         described = parts_.forms->describe({*instance, form});
     }
     return success(request, {{"form", std::move(described)}});
+}
+
+namespace {
+
+constexpr int32_t kSequenceForm = 217;
+constexpr const char* kRunCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
+constexpr const char* kRunFailed = " * * * ERROR CREATING CALIBRATION FILE * * * ";
+
+// What the calibration sequence window (form 217) shows of its run.
+struct RunView {
+    std::string state = "idle";
+    Json outcome = nullptr;
+    Json::Object json;
+};
+
+std::string lastLogLine(std::string log) {
+    while (!log.empty() && (log.back() == '\r' || log.back() == '\n')) {
+        log.pop_back();
+    }
+    const size_t cut = log.find_last_of('\n');
+    return cut == std::string::npos ? log : log.substr(cut + 1);
+}
+
+RunView viewRun(const FormDesk& desk) {
+    RunView view;
+    const platform::FormInstance* form = nullptr;
+    for (const FormDesk::Entry& entry : desk.forms()) {
+        if (entry.form->definition().number == kSequenceForm) {
+            form = entry.form;
+        }
+    }
+    std::string lastLog;
+    if (form != nullptr) {
+        lastLog = lastLogLine(form->text(203));
+        const bool ended = lastLog == kRunCompleted || lastLog == kRunFailed;
+        if (ended) {
+            view.outcome = lastLog == kRunCompleted ? "completed" : "error";
+        }
+        if (form->shown()) {
+            // Close is enabled once the run has returned.
+            view.state = form->text(261) == "Close" && form->state(261).enabled ? "ended"
+                         : form->state(336).visible                             ? "paused"
+                                                                                : "running";
+        } else if (!lastLog.empty()) {
+            view.state = ended ? "ended" : "aborted";
+        }
+        view.json = {{"elapsed", form->text(263)},
+                     {"remaining", form->text(264)},
+                     {"progress", static_cast<int64_t>(form->state(262).progress)}};
+    }
+    view.json["state"] = view.state;
+    view.json["lastLog"] = lastLog;
+    view.json["outcome"] = view.outcome;
+    return view;
+}
+
+}  // namespace
+
+// The calibration run as its window shows it; with "wait" the host's loop runs, on the
+// clock, until the run has ended or was aborted.
+Json ControlSession::calibration(const Json& request) {
+    if (parts_.forms == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    if (request["wait"].asBool()) {
+        holdingInput_ = true;
+        const bool over = parts_.loop.runUntil(
+            [&] {
+                const std::string state = viewRun(*parts_.forms).state;
+                return state == "ended" || state == "aborted";
+            },
+            request["timeoutMs"].asInteger(-1));
+        holdingInput_ = false;
+        parts_.loop.post([this] { handleHeldLines(); });
+        if (!over) {
+            return failure(request, "the calibration did not end in time");
+        }
+    }
+    return success(request, viewRun(*parts_.forms).json);
 }
 
 Json ControlSession::choosers(const Json& request) {

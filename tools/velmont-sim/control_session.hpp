@@ -103,6 +103,7 @@ class ControlSession {
     Json library(const Json& request);
     Json forms(const Json& request);
     Json form(const Json& request);
+    Json calibration(const Json& request);
     Json choosers(const Json& request);
     Json choose(const Json& request);
     Json help(const Json& request);

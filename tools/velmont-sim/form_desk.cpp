@@ -118,12 +118,17 @@ void FormDesk::announce(int64_t instance, const FormInstance& form, bool shown) 
         announce_(Json::Object{{"event", shown ? "formShown" : "formHidden"},
                                {"instance", instance},
                                {"number", static_cast<int64_t>(form.definition().number)},
-                               {"title", form.definition().title}});
+                               {"title", form.title()}});
     }
 }
 
 // Top-level forms are announced as they appear and disappear; pages change with tabs.
 void FormDesk::changed(int64_t instance, int32_t controlId) {
+    if (watch_ && controlId != FormInstance::kForm) {
+        if (const FormInstance* form = find(instance)) {
+            watch_(*form, controlId);
+        }
+    }
     if (controlId != FormInstance::kForm || !announce_) {
         return;
     }
@@ -235,7 +240,7 @@ Json FormDesk::describe(const Entry& entry) const {
     const auto [x, y] = form.placement();
     return Json::Object{{"instance", entry.instance},
                         {"number", static_cast<int64_t>(definition.number)},
-                        {"title", definition.title},
+                        {"title", form.title()},
                         {"shown", form.shown()},
                         {"visible", form.visible()},
                         {"host", std::move(host)},

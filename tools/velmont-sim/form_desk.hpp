@@ -20,6 +20,8 @@ namespace vireo::tools {
 class FormDesk final : public platform::FormRenderer {
   public:
     using Announce = std::function<void(const Json& event)>;
+    // Hears every change of an open form's control, on the thread that made it.
+    using Watch = std::function<void(const platform::FormInstance& form, int32_t controlId)>;
 
     explicit FormDesk(Announce announce = {});
     ~FormDesk() override;
@@ -40,6 +42,9 @@ class FormDesk final : public platform::FormRenderer {
                                          std::string& why) const;
     std::optional<int64_t> instanceOf(const platform::FormInstance* form) const;
 
+    // Set before the plug-in opens its forms.
+    void setWatch(Watch watch) { watch_ = std::move(watch); }
+
     // The form as the control protocol lists it.
     Json describe(const Entry& entry) const;
 
@@ -50,6 +55,7 @@ class FormDesk final : public platform::FormRenderer {
     void announce(int64_t instance, const platform::FormInstance& form, bool shown);
 
     Announce announce_;
+    Watch watch_;
     mutable std::mutex mutex_;
     std::map<int64_t, platform::FormInstance*> open_;
     std::map<int64_t, bool> lastShown_;

@@ -176,6 +176,30 @@ int run(const Options& options) {
         }
     };
     tools::FormDesk forms(emit);
+    // A calibration run's progress, on standard error, each time it has moved 10 % on.
+    std::atomic<int> toldProgress{-10};
+    forms.setWatch([&toldProgress](const platform::FormInstance& form, int32_t controlId) {
+        constexpr int32_t kSequenceForm = 217, kLog = 203, kProgress = 262;
+        if (form.definition().number != kSequenceForm || controlId != kProgress || !form.shown()) {
+            return;
+        }
+        const int progress = form.state(kProgress).progress;
+        int told = toldProgress.load();
+        if (form.text(263) == "00:00:00") {
+            told = toldProgress = -10;  // a new run; later its progress may also step back
+        }
+        if ((progress >= told + 10 || (progress == 100 && told != 100)) &&
+            toldProgress.compare_exchange_strong(told, progress)) {
+            std::string log = form.text(kLog);
+            while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) {
+                log.pop_back();
+            }
+            const size_t cut = log.find_last_of('\n');
+            std::cerr << "calibration: " << progress << " %, elapsed " << form.text(263)
+                      << ", remaining " << form.text(264) << ": "
+                      << (cut == std::string::npos ? log : log.substr(cut + 1)) << std::endl;
+        }
+    });
     platform::ScopedServices services(
         {&clock, &loop, &files, &config, &processes, &library, &ui, &forms});
     if (options.rotatorWindow) {
@@ -243,6 +267,9 @@ int run(const Options& options) {
             ::close(fd);
         }
     }
+    // What the plug-in posted last (a worker's wake-up after its return) runs while the
+    // plug-in's code is still loaded: a task left in the loop would outlive it.
+    loop.processPending();
     option.reset();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;

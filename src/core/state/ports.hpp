@@ -7,8 +7,9 @@
 #include "platform/forms/form_model.hpp"
 
 namespace vireo {
+struct CalibrationRequest;
 struct DataRecord;
-}
+}  // namespace vireo
 
 namespace vireo {
 
@@ -35,6 +36,9 @@ class MainDialogPort {
     // The Cal Table page's table name, empty when none is selected.
     virtual std::string calibrationTableName() const = 0;
     virtual std::string tablePath() const = 0;
+    // A run or a rebuild loaded the table at `path`: the Cal Table page names it as its
+    // Browse would. User-interface thread.
+    virtual void takeLoadedTable(const std::string& path) = 0;
 
     virtual void SetDataFile(const std::string& path) = 0;
     virtual std::string dataFilePath() const = 0;
@@ -79,10 +83,15 @@ class CalibrationDialogPort {
     virtual ~CalibrationDialogPort() = default;
     virtual void createWindow(platform::FormInstance& owner) = 0;
     virtual void hide() = 0;
+    // Shows the dialog beside the main dialog on its first tab.
+    virtual void open() = 0;
     // Its own Install page's chamber state.
     virtual void RefreshChamber() = 0;
     // Calibrate becomes available again (a measurement no longer holds the instrument).
     virtual void enableCalibrate() = 0;
+    // Starts a background run in the sequence window with the Temp / Field page's options;
+    // false when nothing started (a run is shown).
+    virtual bool startBackground(const CalibrationRequest& request) = 0;
     virtual void destroyWindow() = 0;
 };
 

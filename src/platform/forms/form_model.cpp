@@ -5,7 +5,8 @@ namespace vireo::platform {
 FormView::~FormView() = default;
 FormRenderer::~FormRenderer() = default;
 
-FormInstance::FormInstance(FormDefinition definition) : definition_(std::move(definition)) {
+FormInstance::FormInstance(FormDefinition definition)
+    : definition_(std::move(definition)), title_(definition_.title) {
     for (const ControlDefinition& control : definition_.controls) {
         if (control.id != kUnnumbered) {
             states_[control.id].text = control.text;
@@ -68,6 +69,19 @@ void FormInstance::change(int32_t id, Change&& apply) {
         apply(it->second);
     }
     notify(id);
+}
+
+std::string FormInstance::title() const {
+    std::lock_guard lock(mutex_);
+    return title_;
+}
+
+void FormInstance::setTitle(std::string title) {
+    {
+        std::lock_guard lock(mutex_);
+        title_ = std::move(title);
+    }
+    notify(kForm);
 }
 
 bool FormInstance::shown() const {

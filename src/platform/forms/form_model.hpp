@@ -112,6 +112,10 @@ class FormInstance {
     void setHandler(Handler handler);
     void setObserver(Observer observer);
 
+    // The definition's title until a dialog gives the window another.
+    std::string title() const;
+    void setTitle(std::string title);
+
     bool shown() const;
     void setShown(bool shown);
     // Shown, and so is every form it is a page of: what a person can see.
@@ -163,6 +167,7 @@ class FormInstance {
     mutable std::mutex mutex_;
     std::map<int32_t, ControlState> states_;
     bool shown_ = false;
+    std::string title_;
     PageHost host_;
     const FormInstance* owner_ = nullptr;
     std::pair<int32_t, int32_t> placement_{0, 0};

@@ -437,6 +437,9 @@ class Win32FormView final : public FormView {
                          origin.top + placement.second, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
+        if (!page_) {
+            SetWindowTextW(window_, widen(form_.title()).c_str());
+        }
         ShowWindow(window_, form_.shown() ? SW_SHOW : SW_HIDE);
         // Focus goes only where it can be seen, and comes back each time the form does.
         if (!IsWindowVisible(window_)) {

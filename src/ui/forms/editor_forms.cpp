@@ -6,6 +6,8 @@
 
 namespace vireo::ui {
 
+using forms_building::control;
+using forms_building::label;
 using platform::ControlDefinition;
 using platform::ControlKind;
 using platform::FormDefinition;

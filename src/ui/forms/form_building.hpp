@@ -1,12 +1,18 @@
 #pragma once
 
-#include <cstdint>
+#include <utility>
+#include <vector>
 
-#include "platform/forms/form_model.hpp"
+#include "ui/forms/form_catalogue.hpp"
 
-namespace vireo::ui {
+namespace vireo::ui::forms_building {
 
-// Lines of a form definition, as a resource script writes them.
+// Page size: fits the tab display area of the main and the calibration dialog.
+inline constexpr int16_t kPageWidth = 300;
+inline constexpr int16_t kPageHeight = 180;
+
+inline constexpr int32_t kTabRowHeight = 14;
+inline constexpr int32_t kTabFrame = 2;
 
 inline platform::ControlDefinition control(int32_t id, platform::ControlKind kind, const char* text,
                                            int16_t x, int16_t y, int16_t width, int16_t height,
@@ -20,4 +26,11 @@ inline platform::ControlDefinition label(const char* text, int16_t x, int16_t y,
                    style);
 }
 
-}  // namespace vireo::ui
+inline platform::FormDefinition page(int32_t number,
+                                     std::vector<platform::ControlDefinition> controls) {
+    platform::FormDefinition form{number, "", kPageWidth, kPageHeight, std::move(controls)};
+    form.background = kPageBackground;
+    return form;
+}
+
+}  // namespace vireo::ui::forms_building

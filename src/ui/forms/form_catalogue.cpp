@@ -17,22 +17,9 @@ using platform::kMultiLine;
 using platform::kReadOnly;
 using platform::kUnnumbered;
 
-namespace {
-
-// Page size: fits the main dialog's tab display area.
-constexpr int16_t kPageWidth = 300;
-constexpr int16_t kPageHeight = 180;
-
-constexpr int32_t kTabRowHeight = 14;
-constexpr int32_t kTabFrame = 2;
-
-FormDefinition page(int32_t number, std::vector<ControlDefinition> controls) {
-    FormDefinition form{number, "", kPageWidth, kPageHeight, std::move(controls)};
-    form.background = kPageBackground;
-    return form;
-}
-
-}  // namespace
+using forms_building::control;
+using forms_building::label;
+using forms_building::page;
 
 FormDefinition mainDialogForm() {
     using namespace main_form;
@@ -94,14 +81,6 @@ FormDefinition samplePageForm() {
                     control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
                     label("mm3", 152, 120, 24),
                 });
-}
-
-FormDefinition calTablePageForm() {
-    return page(cal_table_page::kNumber, {});
-}
-
-FormDefinition backgroundPageForm() {
-    return page(background_page::kNumber, {});
 }
 
 FormDefinition bridgePageForm() {
@@ -194,8 +173,11 @@ FormDefinition measurementDialogForm() {
 
 std::vector<FormDefinition> allForms() {
     std::vector<FormDefinition> forms{
-        mainDialogForm(),   installPageForm(),    dataFilePageForm(), samplePageForm(),
-        calTablePageForm(), backgroundPageForm(), bridgePageForm(),   measurementDialogForm()};
+        mainDialogForm(),         installPageForm(),       dataFilePageForm(),
+        samplePageForm(),         calTablePageForm(),      backgroundPageForm(),
+        bridgePageForm(),         measurementDialogForm(), calibrationDialogForm(),
+        newTablePageForm(),       tempFieldPageForm(),     utilitiesPageForm(),
+        calibrationSequenceForm()};
     for (FormDefinition& editor : editorForms()) {
         forms.push_back(std::move(editor));
     }
@@ -203,8 +185,9 @@ std::vector<FormDefinition> allForms() {
 }
 
 DialogRect tabDisplayArea(const ControlDefinition& tabControl) {
-    return {tabControl.x + kTabFrame, tabControl.y + kTabRowHeight,
-            tabControl.width - 2 * kTabFrame, tabControl.height - kTabRowHeight - kTabFrame};
+    return {tabControl.x + forms_building::kTabFrame, tabControl.y + forms_building::kTabRowHeight,
+            tabControl.width - 2 * forms_building::kTabFrame,
+            tabControl.height - forms_building::kTabRowHeight - forms_building::kTabFrame};
 }
 
 }  // namespace vireo::ui

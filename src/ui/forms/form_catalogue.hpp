@@ -46,11 +46,83 @@ inline constexpr int32_t kVolume = 218;
 
 namespace cal_table_page {
 inline constexpr int32_t kNumber = 204;
-}
+inline constexpr int32_t kTableName = 226;
+inline constexpr int32_t kBrowse = 221;
+inline constexpr int32_t kView = 207;
+inline constexpr int32_t kChip = 227;
+inline constexpr int32_t kDate = 228;
+inline constexpr int32_t kDescription = 216;
+inline constexpr int32_t kMin = 208;
+inline constexpr int32_t kMax = 209;
+inline constexpr int32_t kCreateNew = 210;
+}  // namespace cal_table_page
 
 namespace background_page {
 inline constexpr int32_t kNumber = 205;
-}
+inline constexpr int32_t kExplanation = 216;
+inline constexpr int32_t kBegin = 227;
+inline constexpr int32_t kUseLast = 228;
+inline constexpr int32_t kRunNew = 229;
+inline constexpr int32_t kRunPrecision = 233;
+inline constexpr int32_t kDelta = 230;
+inline constexpr int32_t kMin = 208;
+inline constexpr int32_t kMax = 209;
+}  // namespace background_page
+
+namespace calibration_form {
+inline constexpr int32_t kNumber = 207;
+inline constexpr int32_t kTabControl = 201;
+inline constexpr int32_t kStatus = 203;
+inline constexpr int32_t kHelp = 204;
+inline constexpr int32_t kCalibrate = 205;
+inline constexpr int32_t kClose = 207;
+}  // namespace calibration_form
+
+namespace new_table_page {
+inline constexpr int32_t kNumber = 216;
+inline constexpr int32_t kTableName = 226;
+inline constexpr int32_t kBrowse = 221;
+inline constexpr int32_t kView = 207;
+inline constexpr int32_t kChip = 227;
+inline constexpr int32_t kDescription = 264;
+inline constexpr int32_t kDate = 228;
+inline constexpr int32_t kSaveRawData = 257;
+}  // namespace new_table_page
+
+namespace temp_field_page {
+inline constexpr int32_t kNumber = 210;
+inline constexpr int32_t kMin = 208;
+inline constexpr int32_t kMax = 209;
+inline constexpr int32_t kDelta = 230;
+inline constexpr int32_t kAutoStandby = 250;
+inline constexpr int32_t kField = 248;
+inline constexpr int32_t kAutoReset = 249;
+inline constexpr int32_t kCoarse = 251;
+inline constexpr int32_t kMedium = 252;
+inline constexpr int32_t kFine = 253;
+inline constexpr int32_t kUserDefined = 254;
+}  // namespace temp_field_page
+
+namespace utilities_page {
+inline constexpr int32_t kNumber = 213;
+inline constexpr int32_t kBrowse = 221;
+inline constexpr int32_t kRebuild = 222;
+inline constexpr int32_t kRawPath = 258;
+inline constexpr int32_t kTablePath = 259;
+}  // namespace utilities_page
+
+namespace sequence_form {
+inline constexpr int32_t kNumber = 217;
+inline constexpr int32_t kLog = 203;
+inline constexpr int32_t kElapsed = 263;
+inline constexpr int32_t kPaused = 336;
+inline constexpr int32_t kRemaining = 264;
+inline constexpr int32_t kProgress = 262;
+inline constexpr int32_t kPause = 259;
+inline constexpr int32_t kResume = 260;
+inline constexpr int32_t kAbort = 261;
+inline constexpr int32_t kHelp = 204;
+}  // namespace sequence_form
 
 namespace bridge_page {
 inline constexpr int32_t kNumber = 215;
@@ -101,6 +173,11 @@ platform::FormDefinition calTablePageForm();
 platform::FormDefinition backgroundPageForm();
 platform::FormDefinition bridgePageForm();
 platform::FormDefinition measurementDialogForm();
+platform::FormDefinition calibrationDialogForm();
+platform::FormDefinition newTablePageForm();
+platform::FormDefinition tempFieldPageForm();
+platform::FormDefinition utilitiesPageForm();
+platform::FormDefinition calibrationSequenceForm();
 
 // Every form the plug-in defines.
 std::vector<platform::FormDefinition> allForms();

@@ -52,9 +52,10 @@ void routeEvents(const std::shared_ptr<MainWindow>& window, Page& page) {
 }  // namespace
 
 MainWindow::MainWindow(const std::string& installFolder)
-    : form(mainDialogForm()), dataFilePage(installFolder, [this](const std::string& path) {
-          samplePage.LoadSampleInfo(path);
-      }) {}
+    : form(mainDialogForm()),
+      dataFilePage(installFolder,
+                   [this](const std::string& path) { samplePage.LoadSampleInfo(path); }),
+      backgroundPage(calTablePage) {}
 
 std::array<FormPage*, 6> MainWindow::pages() {
     return {&installPage, &dataFilePage, &samplePage, &calTablePage, &backgroundPage, &bridgePage};
@@ -89,6 +90,8 @@ void CDlgMain::create(int64_t parentWindow) {
     routeEvents(window, window->installPage);
     routeEvents(window, window->dataFilePage);
     routeEvents(window, window->samplePage);
+    routeEvents(window, window->calTablePage);
+    routeEvents(window, window->backgroundPage);
     routeEvents(window, window->bridgePage);
     form.setHandler([this, weak = std::weak_ptr<MainWindow>(window)](const ControlEvent& e) {
         const auto keep = weak.lock();
@@ -267,6 +270,12 @@ std::string CDlgMain::calibrationTableName() const {
 std::string CDlgMain::tablePath() const {
     const auto window = CDlgMain::window();
     return window ? window->calTablePage.tablePath() : std::string();
+}
+
+void CDlgMain::takeLoadedTable(const std::string& path) {
+    if (const auto window = CDlgMain::window()) {
+        window->calTablePage.takeLoadedTable(path);
+    }
 }
 
 void CDlgMain::SetDataFile(const std::string& path) {

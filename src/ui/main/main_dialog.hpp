@@ -34,6 +34,7 @@ class CDlgMain final : public MainDialogPort {
     void destroyWindow() override;
     std::string calibrationTableName() const override;
     std::string tablePath() const override;
+    void takeLoadedTable(const std::string& path) override;
     void SetDataFile(const std::string& path) override;
     std::string dataFilePath() const override;
     std::string dataFileName() const override;

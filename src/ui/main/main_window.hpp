@@ -22,7 +22,7 @@ class MainWindow {
     CMainPage1 installPage;
     CMainPage3 samplePage;  // before the Data File page, which fills it
     CMainPage2 dataFilePage;
-    CMainPage4 calTablePage;
+    CMainPage4 calTablePage;  // before the Background Cal page, which reads it
     CMainPage5 backgroundPage;
     CMainPage7 bridgePage;
     std::vector<std::unique_ptr<platform::FormView>> views;

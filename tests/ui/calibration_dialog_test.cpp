@@ -1,0 +1,485 @@
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calibration/calibration_table.hpp"
+#include "calibration/table_builder.hpp"
+#include "calibration/table_fit.hpp"
+#include "support/decimal_comma_locale.hpp"
+#include "ui/calibration/calibration_dialog.hpp"
+#include "ui/calibration/calibration_sequence_window.hpp"
+#include "ui/calibration/typed_bounds.hpp"
+#include "ui/forms/form_catalogue.hpp"
+#include "ui/main_dialog_fixture.hpp"
+
+namespace vireo::test {
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+namespace seq = ui::sequence_form;
+namespace tf = ui::temp_field_page;
+
+constexpr const char* kFolder = "C:\\KvLarkin\\Vireo\\TempCal\\";
+const std::string kTable = std::string(kFolder) + "chip.cal";
+constexpr const char* kQuestion =
+    "Performing a Calibration may take several hours.\nAre you sure you wish to continue?";
+constexpr const char* kAbortQuestion =
+    "Are you sure you wish to ABORT the entire Calibration Sequence?";
+constexpr const char* kSequenceRunning =
+    "CALIBRATION can not be performed while a Velmont Sequence is running.";
+
+// The real calibration dialog and sequence window on the installed plug-in, with the table
+// objects a run builds with.
+class CalibrationDialogTest : public MainDialogTest {
+  protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        OptionState& state = optionState();
+        saved_ = {state.calibrationTable, state.tableBuilder, state.tableFit};
+        state.calibrationTable = &table;
+        state.tableBuilder = &builder;
+        state.tableFit = &fit;
+        state.calibrationDialog = &calDialog;
+        state.calibrationRun = &sequence;
+        // Confirmations are answered as each test says; the rest take their first button.
+        platform.ui.setBoxAnswerer([this](const platform::MessageBoxRequest& box) {
+            return box.buttons == Buttons::YesNo ? std::optional<Answer>(yesNo) : std::nullopt;
+        });
+    }
+    void TearDown() override {
+        // A run still shown is closed or aborted before uninstall.
+        if (sequence.isShown()) {
+            yesNo = Answer::Yes;
+            runForm().click(seq::kAbort);
+            waitForEnd();
+            if (sequence.isShown()) {
+                runForm().click(seq::kAbort);
+            }
+        }
+        MainDialogTest::TearDown();
+        OptionState& state = optionState();
+        state.calibrationTable = std::get<0>(saved_);
+        state.tableBuilder = std::get<1>(saved_);
+        state.tableFit = std::get<2>(saved_);
+    }
+
+    void installLarkin() {
+        install("larkin");
+        platform.files.makeDirectories(kFolder);
+    }
+    platform::FormInstance& dialogForm() { return *calDialog.form(); }
+    platform::FormInstance& runForm() { return *sequence.form(); }
+    platform::FormInstance& calPage(int32_t number) {
+        std::string why;
+        platform::FormInstance* form = desk.findByNumber(number, 207, why);
+        EXPECT_NE(form, nullptr) << why;
+        return *form;
+    }
+    // Through the Cal Table page's Create New, as a person opens it.
+    void openDialog() {
+        dialog.SelectPage(3);
+        page(204).click(ui::cal_table_page::kCreateNew);
+        ASSERT_TRUE(dialogForm().visible());
+    }
+    void chooseTable(const std::string& path) {
+        dialogForm().select(ui::calibration_form::kTabControl, 1);
+        platform.ui.queueFile(path);
+        calPage(216).click(ui::new_table_page::kBrowse);
+    }
+    // A User Defined run short enough to finish: 300 to 350 K in 10 K steps at 10000 Oe.
+    void setShortRun() {
+        dialogForm().select(ui::calibration_form::kTabControl, 2);
+        calPage(210).click(tf::kUserDefined);
+        calPage(210).type(tf::kMin, "300");
+        calPage(210).type(tf::kMax, "350");
+        calPage(210).type(tf::kDelta, "10");
+        calPage(210).type(tf::kField, "10000");
+    }
+    void calibrate() {
+        yesNo = Answer::Yes;
+        dialogForm().click(ui::calibration_form::kCalibrate);
+        yesNo = Answer::No;
+    }
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes()) {
+            texts.push_back(box.request.text);
+        }
+        return texts;
+    }
+    // Lets the scaled clock run the worker, the simulated platform and the refresh timer.
+    bool runFor(const std::function<bool()>& done, int64_t clockMs, double scale = kRunScale) {
+        platform.clock.setScale(scale);
+        const bool reached = platform.loop.runUntil(done, clockMs);
+        platform.clock.setScale(1e-3);
+        return reached;
+    }
+    bool waitForEnd() {
+        // Generous: clock time runs on while a slow build's worker catches up.
+        return runFor([this] { return !sequence.running(); }, 30LL * 24 * kHour);
+    }
+
+    bool logHas(const std::string& part) {
+        return runForm().text(ui::sequence_form::kLog).find(part) != std::string::npos;
+    }
+
+    static constexpr double kRunScale = 2e5;
+    static constexpr int64_t kHour = 3600 * 1000;
+    Answer yesNo = Answer::No;
+    CalibrationTable table;
+    CalibrationTableBuilder builder{table};
+    CalibrationTableFit fit{table};
+    ui::CDlgCalSeq sequence;
+    ui::CDlgCal calDialog{sequence};
+
+  private:
+    std::tuple<CalibrationTable*, CalibrationTableBuilder*, CalibrationTableFit*> saved_;
+};
+
+TEST(TypedBounds, HalfAUnitOfTheLastDigitTyped) {
+    const struct {
+        const char* text;
+        double half;
+    } cases[] = {{"300", 0.5}, {"6.81", 0.005},     {"1.6", 0.05}, {" -2.50 K", 0.005},
+                 {"", 0.0},    {"(variable)", 0.0}, {"1e5", 0.5},  {"3e-2", 0.005}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(ui::halfUnitTyped(c.text), c.half) << c.text;
+    }
+}
+
+// Every check of Calibrate in its order: the first failure shows its message, brings its
+// page to front and focuses its field; a setting that passes them all reaches the question.
+TEST_F(CalibrationDialogTest, CalibrateChecksTheSettingsInTheirOrder) {
+    DecimalCommaScope comma;
+    installLarkin();
+    openDialog();
+    struct Case {
+        const char* what;
+        bool table;
+        int32_t model;
+        const char *min, *max, *delta, *field;
+        const char* message;  // null: passes to the question
+        int32_t tab, focus;
+    };
+    const Case cases[] = {
+        {"no file", false, tf::kFine, "1.9", "350.0", "", "90000", "Calibration file name required",
+         1, ui::new_table_page::kTableName},
+        {"min 1.59", true, tf::kFine, "1.59", "350", "", "90000",
+         "Min temperature must between 1.6 and 400", 2, tf::kMin},
+        {"min 1.6", true, tf::kFine, "1.6", "350", "", "90000", nullptr, 0, 0},
+        {"max 401", true, tf::kFine, "1.9", "401", "", "90000",
+         "Max temperature must between 1.6 and 400", 2, tf::kMax},
+        {"max 304.9", true, tf::kFine, "300", "304.9", "", "90000",
+         "Max temperature must be at least 5 deg above Min", 2, tf::kMax},
+        {"max 305", true, tf::kFine, "300", "305", "", "90000", nullptr, 0, 0},
+        {"1.81 and 6.81", true, tf::kFine, "1.81", "6.81", "", "90000", nullptr, 0, 0},
+        {"empty delta", true, tf::kUserDefined, "10", "20", "", "90000",
+         "'User Defined' requires a DELTA value between 0.5 deg and 1/2 of full scale.", 2,
+         tf::kDelta},
+        {"delta 5", true, tf::kUserDefined, "10", "20", "5", "90000", nullptr, 0, 0},
+        {"delta 5.1", true, tf::kUserDefined, "10", "20", "5.1", "90000",
+         "'User Defined' requires a DELTA value between 0.5 deg and 1/2 of full scale.", 2,
+         tf::kDelta},
+        {"delta 0.5", true, tf::kUserDefined, "10", "20", "0.5", "90000", nullptr, 0, 0},
+        {"medium, 10 K", true, tf::kMedium, "10", "20", "", "90000", nullptr, 0, 0},
+        {"field 9999", true, tf::kFine, "1.9", "350", "", "9999",
+         "Mag Field must be between 10000 and 90000 oe.", 2, tf::kField},
+        {"field 90001", true, tf::kFine, "1.9", "350", "", "90001",
+         "Mag Field must be between 10000 and 90000 oe.", 2, tf::kField},
+        {"field 10000", true, tf::kFine, "1.9", "350", "", "10000", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calPage(216).setText(ui::new_table_page::kTableName, c.table ? kTable : "");
+        calPage(210).click(c.model);
+        calPage(210).type(tf::kMin, c.min);
+        calPage(210).type(tf::kMax, c.max);
+        if (c.model == tf::kUserDefined) {
+            calPage(210).type(tf::kDelta, c.delta);
+        }
+        calPage(210).type(tf::kField, c.field);
+        dialogForm().select(ui::calibration_form::kTabControl, 0);
+        platform.ui.clearRecords();
+        dialogForm().click(ui::calibration_form::kCalibrate);  // the question answered No
+        ASSERT_FALSE(boxes().empty());
+        if (c.message == nullptr) {
+            EXPECT_EQ(boxes().back().request.text, kQuestion);
+            EXPECT_EQ(dialogForm().selection(ui::calibration_form::kTabControl), 0);
+        } else {
+            EXPECT_EQ(boxTexts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(boxes()[0].request.title, "Vireo Option");
+            EXPECT_EQ(dialogForm().selection(ui::calibration_form::kTabControl), c.tab);
+            EXPECT_EQ(calPage(c.tab == 1 ? 216 : 210).focus(), c.focus);
+        }
+        EXPECT_FALSE(sequence.isShown());
+    }
+
+    simHost->platform().change([](auto& state) { state.macroRunning = true; });
+    platform.ui.clearRecords();
+    dialogForm().click(ui::calibration_form::kCalibrate);
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{kSequenceRunning});
+    EXPECT_EQ(boxes()[0].request.title, "");
+}
+
+TEST_F(CalibrationDialogTest, BrowseTakesCalFilesOfAtMost99Characters) {
+    installLarkin();
+    openDialog();
+    platform::FormInstance& tablePage = calPage(216);
+    chooseTable(std::string(kFolder) + "notes.txt");
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"File name must have '.CAL' extension."});
+    EXPECT_EQ(tablePage.text(ui::new_table_page::kTableName), "");
+
+    platform.ui.clearRecords();
+    const std::string longPath = std::string(kFolder) + std::string(100, 'x') + ".cal";
+    chooseTable(longPath);
+    EXPECT_EQ(boxTexts(),
+              std::vector<std::string>{"Calibration file path must be at most 99 characters."});
+    EXPECT_EQ(tablePage.text(ui::new_table_page::kTableName), "");
+
+    platform.ui.clearRecords();
+    chooseTable(std::string(kFolder) + "chip");
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(tablePage.text(ui::new_table_page::kTableName), kTable);
+    EXPECT_EQ(tablePage.text(ui::new_table_page::kDate).size(), 17u);  // MM/DD/YY HH:MM:SS
+
+    ASSERT_TRUE(platform.files.writeAll(kTable, "old"));
+    platform.ui.clearRecords();
+    chooseTable(kTable);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{
+                              "Note: Calibration file 'chip.cal' will be over-written when you "
+                              "click CALIBRATE to start the Calibration Procedure."});
+}
+
+// A short run driven through the forms: the window shows its run, everything that would
+// start a second one is refused, and at the end the table is loaded and named.
+TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    calPage(216).type(ui::new_table_page::kChip, "VX-9");
+    setShortRun();
+    calibrate();
+    ASSERT_TRUE(sequence.isShown());
+    EXPECT_EQ(runForm().title(), "Calibration Sequence");
+    EXPECT_EQ(runForm().owner(), &dialogForm());
+    EXPECT_EQ(runForm().text(seq::kAbort), "Abort");
+    EXPECT_FALSE(dialogForm().state(ui::calibration_form::kCalibrate).enabled);
+    calDialog.enableCalibrate();  // as the measurement dialog does on closing
+    EXPECT_FALSE(dialogForm().state(ui::calibration_form::kCalibrate).enabled);
+
+    // No second run, whoever asks.
+    EXPECT_FALSE(sequence.showForRun(CalibrationRequest{}, {0, 0}));
+    platform.ui.clearRecords();
+    EXPECT_FALSE(uninstall());
+    EXPECT_EQ(call("SubmitDatafile", {automation::Variant::text("C:\\x.dat"), int32_t{0}}),
+              automation::Variant(int32_t{1}));
+    dialog.SelectPage(4);
+    page(205).click(ui::background_page::kRunNew);
+    page(205).click(ui::background_page::kBegin);
+    EXPECT_EQ(boxes().back().request.text,
+              "Background Calibration can not be performed while CALIBRATION SEQUENCE is "
+              "running.");
+
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Completed);
+    platform.loop.processPending();
+    EXPECT_TRUE(sequence.isShown());
+    EXPECT_EQ(runForm().text(seq::kAbort), "Close");
+    EXPECT_EQ(runForm().text(seq::kRemaining), "00:00:00");
+    EXPECT_EQ(runForm().state(seq::kProgress).progress, 100);
+    EXPECT_FALSE(runForm().state(seq::kPause).enabled);
+    EXPECT_EQ(sequence.lastLogLine(), " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ");
+    EXPECT_EQ(table.loadedPath(), kTable);
+    // The Cal Table page names the table the run loaded, as its Browse would.
+    EXPECT_EQ(dialog.calibrationTableName(), kTable);
+    EXPECT_EQ(dialog.tablePath(), kTable);
+    EXPECT_EQ(page(204).text(ui::cal_table_page::kChip), "VX-9");
+    EXPECT_EQ(page(204).text(ui::cal_table_page::kMax), "349.90");  // user temperatures
+    EXPECT_FALSE(uninstall());                                      // until Close
+
+    runForm().click(seq::kAbort);
+    EXPECT_FALSE(sequence.isShown());
+    EXPECT_TRUE(dialogForm().state(ui::calibration_form::kCalibrate).enabled);
+}
+
+TEST_F(CalibrationDialogTest, AbortIsConfirmedAndHidesTheWindowWithoutATable) {
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    calibrate();  // the default Fine run takes hours
+    ASSERT_TRUE(sequence.isShown());
+    // The estimate, before a second of clock time has passed.
+    ASSERT_TRUE(runFor([this] { return logHas("STARTING"); }, 500, 1.0));
+    EXPECT_EQ(runForm().text(seq::kRemaining), "09:49:00");
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kHour));
+
+    const struct {
+        const char* how;
+        Answer answer;
+    } acts[] = {
+        {"Abort, No", Answer::No}, {"close box, No", Answer::No}, {"Escape, Yes", Answer::Yes}};
+    for (const auto& act : acts) {
+        SCOPED_TRACE(act.how);
+        platform.ui.clearRecords();
+        yesNo = act.answer;
+        if (std::string(act.how).starts_with("Abort")) {
+            runForm().click(seq::kAbort);
+        } else {
+            runForm().requestClose();
+        }
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{kAbortQuestion});
+        EXPECT_EQ(sequence.stopControl().abortRequested.load(), act.answer == Answer::Yes);
+    }
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Aborted);
+    EXPECT_FALSE(sequence.isShown());
+    EXPECT_TRUE(dialogForm().state(ui::calibration_form::kCalibrate).enabled);
+    EXPECT_EQ(table.loadedPath(), "");
+    EXPECT_FALSE(platform.files.exists(kTable));
+    EXPECT_EQ(dialog.tablePath(), "");
+}
+
+TEST_F(CalibrationDialogTest, PauseFreezesTheWindowUntilResume) {
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    calibrate();
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kHour));
+    runFor([] { return false; }, kHour);
+    runForm().click(seq::kPause);
+    EXPECT_TRUE(runForm().state(seq::kPaused).visible);
+    EXPECT_TRUE(runForm().state(seq::kResume).enabled);
+    EXPECT_FALSE(runForm().state(seq::kPause).enabled);
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().gate.isHeld(); }, kHour));
+    const std::string log = runForm().text(seq::kLog);
+    const std::string elapsed = runForm().text(seq::kElapsed);
+    const std::string raw = platform.files.readAll(std::string(kFolder) + "chip.DAT").value_or("");
+    runFor([] { return false; }, kHour);
+    EXPECT_EQ(runForm().text(seq::kLog), log);
+    EXPECT_EQ(runForm().text(seq::kElapsed), elapsed);
+    EXPECT_EQ(platform.files.readAll(std::string(kFolder) + "chip.DAT").value_or(""), raw);
+
+    runForm().click(seq::kResume);
+    EXPECT_FALSE(runForm().state(seq::kPaused).visible);
+    EXPECT_TRUE(runFor([&] { return runForm().text(seq::kElapsed) != elapsed; }, kHour));
+
+    // Abort confirmed while paused ends the run.
+    runForm().click(seq::kPause);
+    yesNo = Answer::Yes;
+    runForm().click(seq::kAbort);
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_FALSE(sequence.isShown());
+}
+
+// The Background Cal page: the radio buttons and Begin's checks in their order.
+TEST_F(CalibrationDialogTest, BackgroundBeginChecksTheRangeInItsOrder) {
+    namespace bg = ui::background_page;
+    installLarkin();
+    dialog.SelectPage(4);
+    platform::FormInstance& form = page(205);
+    EXPECT_FALSE(form.state(bg::kBegin).enabled);
+    form.click(bg::kRunPrecision);
+    EXPECT_TRUE(form.state(bg::kDelta).enabled);
+    form.click(bg::kUseLast);
+    EXPECT_EQ(form.text(bg::kMax), "300");
+    EXPECT_FALSE(form.state(bg::kBegin).enabled);
+    form.click(bg::kRunNew);
+    EXPECT_EQ(form.text(bg::kDelta), "(variable)");
+
+    // Without a table Begin names it and shows the Cal Table page.
+    platform.ui.clearRecords();
+    form.click(bg::kBegin);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Calibration file name required"});
+    EXPECT_EQ(mainForm().selection(ui::main_form::kTabControl), 3);
+
+    // A table loaded by the page as a run would load it.
+    dialog.takeLoadedTable(kTable);
+    dialog.SelectPage(4);
+    const struct {
+        int32_t mode;
+        const char *min, *max, *delta;
+        const char* message;  // null: reaches the question
+        int32_t focus;
+    } cases[] = {
+        {bg::kRunNew, "1.5", "300", "", "Min temperature must between 1.6 and 400", bg::kMin},
+        {bg::kRunNew, "2", "400.1", "", "Max temperature must between 1.6 and 400", bg::kMax},
+        {bg::kRunNew, "2", "2", "", "Max temperature must be above Min", bg::kMax},
+        {bg::kRunPrecision, "2", "300", "0.5",
+         "'User Defined' requires a DELTA value between 0.5 deg and full scale.", bg::kDelta},
+        {bg::kRunPrecision, "2", "300", "0.6", nullptr, 0},
+        {bg::kRunNew, "1.6", "400", "", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.min) + " " + c.max + " " + c.delta);
+        form.click(c.mode);
+        form.type(bg::kMin, c.min);
+        form.type(bg::kMax, c.max);
+        if (c.mode == bg::kRunPrecision) {
+            form.type(bg::kDelta, c.delta);
+        }
+        platform.ui.clearRecords();
+        form.click(bg::kBegin);
+        ASSERT_EQ(boxes().size(), 1u);
+        if (c.message == nullptr) {
+            EXPECT_EQ(boxes()[0].request.text,
+                      "Performing a new Background Calibration may take several hours.\nAre you "
+                      "sure you wish to continue?");
+        } else {
+            EXPECT_EQ(boxes()[0].request.text, c.message);
+            EXPECT_EQ(form.focus(), c.focus);
+        }
+        EXPECT_FALSE(sequence.isShown());
+    }
+    simHost->platform().change([](auto& state) { state.macroRunning = true; });
+    platform.ui.clearRecords();
+    form.click(bg::kBegin);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{kSequenceRunning});
+}
+
+// Rebuild from the raw file of a run; a raw file the builder cannot use says so in the
+// rebuild's own words, not an earlier fit's.
+TEST_F(CalibrationDialogTest, RebuildLoadsTheTableOrSaysItCouldNot) {
+    namespace ut = ui::utilities_page;
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    setShortRun();
+    calibrate();
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    runForm().click(seq::kAbort);  // Close
+    ASSERT_TRUE(platform.files.remove(kTable));
+
+    dialogForm().select(ui::calibration_form::kTabControl, 3);
+    platform::FormInstance& utilities = calPage(213);
+    EXPECT_FALSE(utilities.state(ut::kRebuild).enabled);
+    platform.ui.clearRecords();
+    platform.ui.queueFile(std::string(kFolder) + "chip.DAT");
+    utilities.click(ut::kBrowse);
+    EXPECT_EQ(utilities.text(ut::kTablePath), kTable);
+    utilities.click(ut::kRebuild);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Calibration File chip.cal has been rebuilt."});
+    EXPECT_EQ(utilities.text(ut::kRawPath), ". . . ");
+    EXPECT_FALSE(utilities.state(ut::kRebuild).enabled);
+    EXPECT_EQ(table.loadedPath(), kTable);
+    EXPECT_EQ(dialog.tablePath(), kTable);
+
+    const std::string broken = std::string(kFolder) + "broken.DAT";
+    ASSERT_TRUE(platform.files.writeAll(broken, "nothing a builder can read\r\n"));
+    platform.ui.clearRecords();
+    platform.ui.queueFile(broken);
+    utilities.click(ut::kBrowse);
+    utilities.click(ut::kRebuild);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].request.text,
+              "Calibration File could not be rebuilt! Check source data file (.DAT) and "
+              "CalError.log.");
+    EXPECT_TRUE(utilities.state(ut::kRebuild).enabled);
+}
+
+}  // namespace
+}  // namespace vireo::test
