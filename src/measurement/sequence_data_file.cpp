@@ -226,10 +226,9 @@ void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::strin
         reportWriteFailure(intendedPath());
     }
     parameters.path = opened() ? path() : std::string();
-    // A run ends with the host's completion call, so the last one is over or nearly.
-    if (run_.joinable()) {
-        run_.join();
-    }
+    // The last run has told the host it is complete, but its call may still be returning
+    // through this thread: wait for it in a nested loop, never a bare join.
+    waitForRun();
     running_ = true;
     run_ = std::jthread([this, parameters, instrument, host] {
         runSequenceMeasurement(parameters, *instrument, *host, *this);

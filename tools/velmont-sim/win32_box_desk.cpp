@@ -129,6 +129,12 @@ void Win32BoxDesk::watch(std::stop_token stop) {
         if (box == nullptr) {
             continue;
         }
+        // A form's window is marked as its dialog starts: give it that moment.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (GetPropA(box, platform::kFormWindowProperty) != nullptr) {
+            SetPropA(box, kSeenMark, reinterpret_cast<HANDLE>(1));
+            continue;
+        }
         SetPropA(box, kSeenMark, reinterpret_cast<HANDLE>(1));
         const auto request = describe(box);
         std::optional<Answer> answer;
