@@ -263,13 +263,14 @@ int run(const Options& options) {
             RequestReader reader(fd, session);
             loop.run();
         }
+        // What is still posted (a plug-in worker's wake-up after its return, the session's
+        // own tasks) runs while the plug-in's code and the session are still here: a task
+        // left in the loop would outlive them.
+        loop.processPending();
         if (fd != STDIN_FILENO) {
             ::close(fd);
         }
     }
-    // What the plug-in posted last (a worker's wake-up after its return) runs while the
-    // plug-in's code is still loaded: a task left in the loop would outlive it.
-    loop.processPending();
     option.reset();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;

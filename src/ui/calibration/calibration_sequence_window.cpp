@@ -133,9 +133,15 @@ void CDlgCalSeq::showTimes(const RunTimeDisplay& times) {
 
 void CDlgCalSeq::showEnded(bool ended) {
     if (const auto window = CDlgCalSeq::window()) {
+        // Close becomes available once the run has returned (with its table loaded): it is
+        // disabled before it reads "Close", so nobody sees an enabled Close too early.
+        if (ended) {
+            window->form.setEnabled(kAbort, false);
+        }
         window->form.setText(kAbort, ended ? "Close" : "Abort");
-        // Close becomes available once the run has returned (with its table loaded).
-        window->form.setEnabled(kAbort, !ended);
+        if (!ended) {
+            window->form.setEnabled(kAbort, true);
+        }
         if (ended) {
             window->form.setEnabled(kPause, false);
             window->form.setEnabled(kResume, false);
