@@ -31,7 +31,7 @@ int32_t statusCode(double value) {
 void appendNumber(std::string& row, double value) {
     row += ',';
     // The markers of a missing or failed reading are not data.
-    if (!isUnusableReading(value) && value != INVALID_READING) {
+    if (!isMissingReading(value)) {
         row += platform::formatC("%g", value);
     }
 }

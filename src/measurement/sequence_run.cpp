@@ -3,7 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "calibration/calibration_table.hpp"
 #include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
 #include "core/state/option_state.hpp"
@@ -49,10 +48,7 @@ std::array<double, kRecordValueCount> evaluate(Table& table, bool filtered,
     rules.alwaysFilteredExtra = {kBlockExtra};
     rules.needsTwoGoodReadings = false;
 
-    const CalibrationTable* calibration = optionState().calibrationTable;
-    static const CalibrationTable kNoTable;
-    const BatchResult result =
-        evaluateBatch(series, rules, calibration != nullptr ? *calibration : kNoTable);
+    const BatchResult result = evaluateBatch(series, rules, currentCalibrationTable());
 
     std::array<double, kRecordValueCount> averages{};
     averages[kRecordTemperature] = result.temperature.mean;

@@ -7,6 +7,7 @@
 
 #include "calibration/calibration_table.hpp"
 #include "calibration/numerics.hpp"
+#include "core/state/option_state.hpp"
 
 namespace vireo {
 
@@ -152,6 +153,12 @@ SeriesStatistics statisticsOf(std::span<const double> values) {
     return s;
 }
 }  // namespace
+
+const CalibrationTable& currentCalibrationTable() {
+    static const CalibrationTable kNoTable;
+    const CalibrationTable* table = optionState().calibrationTable;
+    return table != nullptr ? *table : kNoTable;
+}
 
 BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTable& table) {
     BatchRules rules;

@@ -84,6 +84,10 @@ struct BatchRules {
     bool needsTwoGoodReadings = true;
 };
 
+// The table whose curves compute torques: the module's, or an empty one where the module
+// has none (a unit test's process).
+const CalibrationTable& currentCalibrationTable();
+
 // Filters (when asked), rejects, averages and computes torque for one batch.
 BatchResult evaluateBatch(BatchSeries& series, bool filter, const CalibrationTable& table);
 BatchResult evaluateBatch(BatchSeries& series, const BatchRules& rules,

@@ -10,4 +10,9 @@ inline constexpr double READ_FAILED = -100000000.0;
 // A failed read or a value that is not a finite number cannot enter any statistic.
 bool isUnusableReading(double value);
 
+// No value to show or write: unusable, or marked missing or rejected.
+inline bool isMissingReading(double value) {
+    return value == INVALID_READING || isUnusableReading(value);
+}
+
 }  // namespace vireo

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kHiddenText = "...";
 
 std::string valueText(const char* format, double value, bool hidden = false) {
-    if (hidden || isUnusableReading(value) || value == INVALID_READING) {
+    if (hidden || isMissingReading(value)) {
         return kHiddenText;
     }
     return platform::formatC(format, value);
@@ -47,8 +47,7 @@ void showValues(platform::FormInstance& form, const MeasureValues& v, const Hidd
     }
     form.setText(kZeroFieldRatio, valueText("%g", v.zeroFieldRatio));
     form.setText(kCoefficient, valueText("%g", v.coefficient));
-    const bool ratioValid = !isUnusableReading(v.ratio) && v.ratio != INVALID_READING;
-    form.setText(kTorque, valueText("%g", v.torque, !ratioValid));
+    form.setText(kTorque, valueText("%g", v.torque, isMissingReading(v.ratio)));
     if (withDeviation) {
         form.setText(kTorqueDeviation, valueText("%g", v.deviation));
     }

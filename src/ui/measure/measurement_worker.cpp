@@ -143,9 +143,7 @@ void CDlgMeasure::measure(int32_t count, MeasureWindow& window, CHW_Base& instru
         return;
     }
 
-    static const CalibrationTable kNoTable;
-    const CalibrationTable* table = optionState().calibrationTable;
-    const BatchResult result = evaluateBatch(series, true, table != nullptr ? *table : kNoTable);
+    const BatchResult result = evaluateBatch(series, true, currentCalibrationTable());
     if (!result.evaluated) {
         clearValueFields(form);
         form.setText(kStatus, "NOT ENOUGH GOOD READINGS!!!");
