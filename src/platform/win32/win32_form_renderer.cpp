@@ -82,6 +82,26 @@ std::string shownText(const ControlDefinition& c, const std::string& text) {
     return shown;
 }
 
+// A read-only multi-line edit is a log: text added at its end is appended where the view
+// follows it, so the newest lines are the ones in sight.
+bool isLog(const ControlDefinition& c) {
+    return c.kind == ControlKind::Edit && has(c, kMultiLine) && has(c, kReadOnly);
+}
+
+void setShownText(HWND control, const ControlDefinition& c, const std::string& shown) {
+    const std::string current = windowText(control);
+    if (isLog(c) && !current.empty() && shown.size() > current.size() &&
+        shown.compare(0, current.size(), current) == 0) {
+        const std::wstring added = widen(shown.substr(current.size()));
+        const auto end = static_cast<WPARAM>(GetWindowTextLengthW(control));
+        SendMessageW(control, EM_SETSEL, end, end);
+        SendMessageW(control, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+        SendMessageW(control, EM_SCROLLCARET, 0, 0);
+        return;
+    }
+    SetWindowTextW(control, widen(shown).c_str());
+}
+
 struct ControlClass {
     DWORD style = 0;
     DWORD extendedStyle = 0;
@@ -104,6 +124,7 @@ ControlClass controlClass(const ControlDefinition& c) {
             DWORD style = WS_TABSTOP;
             style |= multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
             style |= has(c, kReadOnly) ? ES_READONLY : 0;
+            style |= isLog(c) ? WS_VSCROLL : 0;  // earlier lines stay within reach
             style |= centred ? ES_CENTER : 0;
             return {style, WS_EX_CLIENTEDGE, 0x0081};
         }
@@ -314,6 +335,10 @@ class Win32FormView final : public FormView {
             background_.reset(CreateSolidBrush(colour_));
         }
         for (size_t i = 0; i < controls_.size(); ++i) {
+            if (isLog(definition.controls[i])) {
+                // Appending is held to the edit's limit, which is for typing.
+                SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);
+            }
             if (has(definition.controls[i], kBold)) {
                 SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(boldFont()), FALSE);
             }
@@ -520,7 +545,7 @@ class Win32FormView final : public FormView {
             default:
                 if (const std::string shown = shownText(*definition, s.text);
                     windowText(control) != shown) {
-                    SetWindowTextW(control, widen(shown).c_str());
+                    setShownText(control, *definition, shown);
                 }
                 break;
         }
