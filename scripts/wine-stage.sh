@@ -19,7 +19,7 @@ fi
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
     vireo_form_check vireo_main_dialog_check vireo_measure_dialog_check vireo_editor_check \
-    velmont-host CanLink SorrelComm vireo-cal
+    vireo_calibration_check velmont-host CanLink SorrelComm vireo-cal
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -125,9 +125,11 @@ run_program vireo_form_check.exe
 run_program vireo_main_dialog_check.exe
 run_program vireo_measure_dialog_check.exe
 run_program vireo_editor_check.exe
+run_program vireo_calibration_check.exe
 if [ -n "${DISPLAY:-}" ]; then
     for shot in form-check form-check-page form-201-tab{0..5} form-201-vented form-218 editor-220 \
-        editor-223 editor-227 editor-224-standard editor-224-advanced; do
+        editor-223 editor-227 editor-224-standard editor-224-advanced form-204 form-205 \
+        form-207-page{102,216,210,213} form-217-paused form-217-ended; do
         check test -s "$screenshots/$shot.png"
     done
 fi
@@ -273,6 +275,12 @@ rm -f "$cal_dir/failed.cal"
 (cd "$bin" && timeout 60 "$wine" vireo-cal.exe rebuild 'C:\cal\failed.cal' >/dev/null 2>&1) || true
 same_table() { cmp "$cal_dir/failed.cal" tests/calibration/fixtures/failed-reads.expected.cal; }
 check same_table
+# The table the calibration check's run built and loaded is what its raw file rebuilds to.
+run_dir="$WINEPREFIX/drive_c/KvSorrel/Vireo/TempCal"
+rm -f "$cal_dir/rerun.cal"
+cp "$run_dir/wine-run.DAT" "$cal_dir/rerun.DAT" 2>/dev/null || true
+(cd "$bin" && timeout 60 "$wine" vireo-cal.exe rebuild 'C:\cal\rerun.cal' >/dev/null 2>&1) || true
+check cmp "$cal_dir/rerun.cal" "$run_dir/wine-run.cal"
 
 check timeout 60 "$wine" regsvr32 /s /u "$bin/Vireo.dll"
 check key_missing 'HKCR\Vireo.VROObject'

@@ -92,6 +92,13 @@ inline bool controlsInside(HWND window) {
     return true;
 }
 
+// The page is a child window of the dialog, inside its tab control's display area.
+inline bool insideTabArea(HWND dialog, HWND tab, HWND page) {
+    RECT area = rectIn(dialog, tab);
+    TabCtrl_AdjustRect(tab, FALSE, &area);
+    return page != nullptr && GetParent(page) == dialog && inside(rectIn(dialog, page), area);
+}
+
 // The user clicks the tab with the mouse.
 inline void clickTab(HWND tab, int index) {
     RECT r{};

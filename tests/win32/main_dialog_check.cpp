@@ -100,20 +100,13 @@ int main(int argc, char** argv) {
     }
     check(labels, "the tab control carries the six page names");
 
-    RECT area{};
-    GetWindowRect(tab, &area);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&area), 2);
-    TabCtrl_AdjustRect(tab, FALSE, &area);
     std::array<HWND, kTabs.size()> pages{};
     bool placed = true;
     bool fitting = controlsInside(dialog);
     bool readable = textsFit(dialog);
     for (size_t i = 0; i < kTabs.size(); ++i) {
         pages[i] = renderer.window(renderer.find(kTabs[i].page));
-        RECT r{};
-        GetWindowRect(pages[i], &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-        placed = placed && pages[i] != nullptr && GetParent(pages[i]) == dialog && inside(r, area);
+        placed = placed && insideTabArea(dialog, tab, pages[i]);
         fitting = fitting && controlsInside(pages[i]);
         readable = textsFit(pages[i]) && readable;
     }
