@@ -340,6 +340,12 @@ int main(int argc, char** argv) {
                   text(newTable, ui::new_table_page::kDate).size() == 17 &&
                   enabled(tempField, tf::kDelta),
               "Browse names the new table and dates it; User Defined opens Delta");
+        check(loop.runUntil(
+                  [&] {
+                      return text(calPages[0], ui::install_page::kStateWord) == "PURGED && SEALED";
+                  },
+                  5000),
+              "the main dialog's refresh shows the chamber on the dialog's own Install page");
         checkPages(
             loop, pauses, calWindow, calTab, calPages,
             {"form-207-page102", "form-207-page216", "form-207-page210", "form-207-page213"});
