@@ -17,7 +17,10 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 missing=()
 [ -x /usr/bin/chromium ] || missing+=(chromium)
-dpkg -s fonts-dejavu-core >/dev/null 2>&1 || missing+=(fonts-dejavu-core)
+# Fonts with the metrics of the dialogs' font, so that texts fit their controls.
+for font in fonts-liberation fonts-dejavu-core; do
+    dpkg -s "$font" >/dev/null 2>&1 || missing+=("$font")
+done
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
@@ -30,13 +33,18 @@ if [ "$node_major" -lt 20 ]; then
     echo "console-test: playwright-core needs Node.js 20 or later; this is $(node --version)" >&2
     exit 1
 fi
+rm -rf "$out"
+mkdir -p "$out"
 # The pinned packages only; the browser is the distribution's.
 (cd console && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+
+# The page's own readers of the files it plots, without a browser.
+node --test console/test/graph-files.test.mjs >"$out/readers.log" 2>&1 ||
+    { cat "$out/readers.log" >&2; exit 1; }
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target velmont-sim vireo CanLink SorrelComm >/dev/null
 
-rm -rf "$out"
 mkdir -p "$out/root"
 build/release/bin/velmont-sim --host sorrel --root "$out/root" --http 127.0.0.1:0 \
     --scale "$scale" --log "$out/protocol.log" </dev/null 2>"$out/velmont-sim.err" &
