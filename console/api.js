@@ -4,13 +4,15 @@
 const token = new URLSearchParams(location.search).get('token') || '';
 
 // Requests that velmont-sim serves even while a call, a form act or a sequence waits.
-// Everything else runs one at a time, so that a waiting call never ties up the
-// browser's few connections with requests queued behind it.
+// Form acts go one after another, so that typing reaches a form before the click that
+// follows it; everything else runs in turn, one at a time, so that a waiting call never
+// ties up the browser's few connections with requests queued behind it.
 const servedWhileWaiting = new Set([
   'hello', 'hostCalls', 'hostState', 'boxes', 'choosers', 'forms', 'readFile', 'help',
-  'answer', 'choose', 'form',
+  'answer', 'choose',
 ]);
 
+let formChain = Promise.resolve();
 let chain = Promise.resolve();
 let pendingInTurn = 0;
 const busyListeners = [];
@@ -44,6 +46,11 @@ function setBusy(change) {
 export function request(object) {
   const send = () => post(object).catch((error) => ({ ok: false, error: String(error) }));
   if (servedWhileWaiting.has(object.op)) return send();
+  if (object.op === 'form') {
+    const result = formChain.then(send);
+    formChain = result;
+    return result;
+  }
   setBusy(+1);
   const result = chain.then(send);
   chain = result.then(() => setBusy(-1));

@@ -243,6 +243,9 @@ try {
     await graph.locator('canvas').first().waitFor({ timeout: WAIT_MS });
     check(/demo\.dat/i.test(await textOf(graph.locator('.path'))), 'the graph is of demo.dat');
     check((await graph.locator('.chart canvas').count()) >= 2, 'the graph shows its columns');
+    // The view a person has at this point, as the README shows it (docs/console.png).
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: path.join(outFolder, 'console.png') });
   });
 
   await step('calibration-dialog', async () => {
