@@ -1,5 +1,6 @@
 // The host's modal side: message boxes with their buttons and file choosers as a path
 // prompt. Each waits in a queue until a person answers it.
+import { element } from './dom.js';
 
 const BUTTONS = {
   ok: ['ok'],
@@ -11,13 +12,6 @@ const BUTTONS = {
 };
 const CAPTIONS = { ok: 'OK', cancel: 'Cancel', yes: 'Yes', no: 'No', retry: 'Retry', abort: 'Abort', ignore: 'Ignore' };
 const ICONS = { information: 'ℹ', warning: '⚠', error: '⛔', question: '?' };
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 export class ModalDesk {
   // `request` sends a protocol object; `onAnswered` runs after each answer.

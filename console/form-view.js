@@ -1,6 +1,7 @@
 // Draws the plug-in's forms from their definitions, as the platform's dialogs would:
 // positions and sizes in dialog units, turned into pixels with the dialog base units of
 // the dialogs' 8-point "MS Shell Dlg" font at 96 dots per inch (6 by 13 pixels).
+import { element } from './dom.js';
 
 const BASE_X = 6;
 const BASE_Y = 13;
@@ -18,13 +19,6 @@ const mnemonicKinds = new Set(['label', 'button', 'checkBox', 'radioButton', 'gr
 export function shownText(control, text = control.text) {
   if (!mnemonicKinds.has(control.kind) || control.style.includes('literal')) return text;
   return text.replace(/&(&?)/g, (match, second) => second);
-}
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 function place(node, control) {

@@ -9,6 +9,7 @@ import {
   parseGraphTemplate,
   parseLabelledFile,
 } from './graph-files.js';
+import { element } from './dom.js';
 
 const WIDTH = 540;
 const HEIGHT = 190;
@@ -16,13 +17,6 @@ const FONT = '11px "DejaVu Sans", sans-serif';
 const COLOURS = ['#1f5fa8', '#c0392b', '#2e7d32', '#8e44ad', '#d35400', '#00838f'];
 // Columns a data file's plot shows first: torque, bridge ratio, temperature, field.
 const DATA_FILE_FIRST = ['Torque (Nm)', 'Bridge Ratio', 'Temperature (K)', 'Magnetic Field (Oe)'];
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 // Tick labels that keep the digits a small bridge ratio or torque needs.
 export function tickText(value) {

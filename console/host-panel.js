@@ -1,14 +1,8 @@
 // The host's side: install and uninstall, the plug-in's menu items, the platform model
 // with its set-points, the clock, and the log of host operations the plug-in called.
+import { clockText, element } from './dom.js';
 
 const LOG_LINES = 500; // lines the log keeps on the page; the host keeps every call
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 // "&Measure,&Torque Magnetometer" as a menu shows it.
 export function menuPath(path) {
@@ -160,11 +154,7 @@ export class HostPanel {
   async refreshClock() {
     const clock = await this.request({ op: 'clock' });
     if (!clock.ok) return;
-    const seconds = Math.floor(clock.elapsedMs / 1000);
-    const hms = [Math.floor(seconds / 3600), Math.floor(seconds / 60) % 60, seconds % 60]
-      .map((n) => String(n).padStart(2, '0'))
-      .join(':');
-    this.root.querySelector('#clockNow').textContent = `${hms} on the clock, ${formatValue(clock.scale)} × real time`;
+    this.root.querySelector('#clockNow').textContent = `${clockText(clock.elapsedMs)} on the clock, ${formatValue(clock.scale)} × real time`;
     const scale = this.root.querySelector('#clockScale');
     if (document.activeElement !== scale) scale.value = formatValue(clock.scale);
   }

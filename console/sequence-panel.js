@@ -1,19 +1,6 @@
 // The sequence panel: a sequence file by its path on the machine velmont-sim runs on, or
 // lines pasted in; run it and follow each line.
-
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function clockText(ms) {
-  const seconds = Math.floor(ms / 1000);
-  return [Math.floor(seconds / 3600), Math.floor(seconds / 60) % 60, seconds % 60]
-    .map((n) => String(n).padStart(2, '0'))
-    .join(':');
-}
+import { clockText, element } from './dom.js';
 
 export class SequencePanel {
   // `onDataFile(path)` opens the graph of a data file the run wrote.
