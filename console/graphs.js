@@ -15,6 +15,8 @@ const WIDTH = 540;
 const HEIGHT = 190;
 const FONT = '11px "DejaVu Sans", sans-serif';
 const COLOURS = ['#1f5fa8', '#c0392b', '#2e7d32', '#8e44ad', '#d35400', '#00838f'];
+// A table's baseline ratio and torque coefficient rows before the fit.
+const TABLE_RAW_COLUMNS = [9, 8];
 // Columns a data file's plot shows first: torque, bridge ratio, temperature, field.
 const DATA_FILE_FIRST = ['Torque (Nm)', 'Bridge Ratio', 'Temperature (K)', 'Magnetic Field (Oe)'];
 
@@ -78,6 +80,9 @@ async function describeFile(path, readFile) {
   const template =
     (templateFile.ok && templateFile.exists && parseGraphTemplate(templateFile.text)) ||
     (isTable ? TABLE_TEMPLATE : RAW_TEMPLATE);
+  // A table without fit results has only its raw rows: their columns follow the
+  // template's, so that such a table shows what it holds.
+  const y = isTable ? [...template.y, ...TABLE_RAW_COLUMNS.filter((c) => !template.y.includes(c))] : template.y;
   const chip = labelled.tags.get('TqCHIP');
   const description = labelled.tags.get('TqDESC');
   return {
@@ -85,7 +90,7 @@ async function describeFile(path, readFile) {
       .filter(Boolean)
       .join(', '),
     x: template.x,
-    y: template.y,
+    y,
     labels: labelled.labels,
     rows: labelled.rows,
     chosen: () => true,

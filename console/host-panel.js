@@ -18,8 +18,9 @@ function formatValue(value) {
 }
 
 export function describeCall(call) {
-  const args = (call.arguments || []).map((a) => JSON.stringify(a)).join(', ');
-  const result = call.result === undefined || call.result === null ? '' : ` → ${JSON.stringify(call.result)}`;
+  const shown = (value) => (typeof value === 'string' ? `"${value}"` : JSON.stringify(value));
+  const args = (call.arguments || []).map(shown).join(', ');
+  const result = call.result === undefined || call.result === null ? '' : ` → ${shown(call.result)}`;
   return `${call.operation}(${args})${result}`;
 }
 

@@ -3,6 +3,7 @@
 // (URL as velmont-sim printed it, with its token). A screenshot of each step goes to
 // OUTPUT_FOLDER; the first failure ends the run with status 1.
 import { chromium } from 'playwright-core';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
 const [url, outFolder] = process.argv.slice(2);
@@ -63,14 +64,17 @@ const modal = page.locator('#overlay:not([hidden]) .modal');
 
 async function step(name, action) {
   const started = Date.now();
+  let outcome = 'failed';
   try {
     await action();
+    outcome = 'done';
+    steps.push(name);
   } finally {
     shot += 1;
     const file = path.join(outFolder, `${String(shot).padStart(2, '0')}-${name}.png`);
     await page.screenshot({ path: file, fullPage: true }).catch(() => {});
-    steps.push(`${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-    console.log(`console: ${name}: done, ${path.basename(file)}`);
+    const seconds = ((Date.now() - started) / 1000).toFixed(1);
+    console.log(`console: ${name}: ${outcome} in ${seconds} s, ${path.basename(file)}`);
   }
 }
 
@@ -94,6 +98,16 @@ async function setClockScale(scale) {
   await waitUntil(`the clock at ${scale} × real time`, async () =>
     (await textOf(page.locator('#clockNow'))).endsWith(` ${scale} × real time`),
   );
+}
+
+// A protocol request from the test itself, as the page sends them.
+async function api(object) {
+  const response = await fetch(`${origin}/api?token=${token}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Vireo-Token': token },
+    body: JSON.stringify(object),
+  });
+  return response.json();
 }
 
 async function refusedRequests() {
@@ -246,6 +260,26 @@ try {
     // The view a person has at this point, as the README shows it (docs/console.png).
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(outFolder, 'console.png') });
+  });
+
+  await step('table-graph', async () => {
+    // A table in the host's calibration folder, loaded on the Cal Table tab and viewed.
+    const table = readFileSync(new URL('../../examples/tables/two-point.cal', import.meta.url), 'utf8');
+    const written = await api({ op: 'writeFile', path: 'C:\\KvSorrel\\Vireo\\TempCal\\two-point.cal', text: table });
+    check(written.ok, `the table could not be written: ${written.error}`);
+    await clickTab(201, 3, 204);
+    const calTable = pageOf(201, 204);
+    await control(calTable, 221).click();
+    await modal.waitFor({ timeout: WAIT_MS });
+    await modal.locator('input.path').fill('C:\\KvSorrel\\Vireo\\TempCal\\two-point.cal');
+    await modal.locator('button[data-answer="choose"]').click();
+    await modal.waitFor({ state: 'detached', timeout: WAIT_MS });
+    await waitUntil('the table to load', async () => (await textOf(control(calTable, 227))) === 'VC-2041');
+    await control(calTable, 207).click();
+    const graph = page.locator('.graph:not(.live)').first();
+    await waitUntil('the table graph', async () => /two-point\.cal/.test(await textOf(graph.locator('.path'))));
+    await graph.locator('canvas').first().waitFor({ timeout: WAIT_MS });
+    check(/Calibration table, chip VC-2041/.test(await textOf(graph.locator('h3'))), 'the graph names the table');
   });
 
   await step('calibration-dialog', async () => {
