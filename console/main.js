@@ -206,8 +206,13 @@ async function start() {
     $('#connection').className = state === 'open' ? 'live' : 'down';
     if (state === 'open') scheduleForms();
   });
+  // Said only of a request that takes a while (a call that waits, a sequence), not of
+  // every poll.
+  let busyTimer = null;
   onBusyChange((isBusy) => {
-    $('#busy').textContent = isBusy ? 'waiting for velmont-sim …' : '';
+    clearTimeout(busyTimer);
+    if (!isBusy) $('#busy').textContent = '';
+    else busyTimer = setTimeout(() => ($('#busy').textContent = 'waiting for velmont-sim …'), 700);
   });
   await catchUp();
   host.refreshMenu();
