@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev clang-format locales gnuplot-nox)
+          libbenchmark-dev libboost-dev clang-format locales libcpp-httplib-dev
+          nlohmann-json3-dev pkg-config gnuplot-nox)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,7 +26,7 @@ done
 echo
 echo "=== examples/calibration.jsonl on a larkin host ==="
 build/release/bin/velmont-sim --host larkin --root "$out/root" \
-    --script examples/calibration.jsonl --narrate --log "$out/calibration.log"
+    --script examples/calibration.jsonl --narrate --progress --log "$out/calibration.log"
 echo
 echo "The new calibration table, as vireo-cal reads it:"
 build/release/bin/vireo-cal summary "$out/root/C/KvSorrel/Vireo/TempCal/chip7.cal" | sed 's/^/    /'

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "automation/operation_table.hpp"
+#include "calibration_view.hpp"
 #include "variant_json.hpp"
 
 namespace vireo::tools {
@@ -33,22 +34,37 @@ void ControlSession::inputClosed() {
     }
 }
 
-void ControlSession::submit(std::string line) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+void ControlSession::submit(std::string line, Reply reply) {
+    if (!reply && line.find_first_not_of(" \t\r") == std::string::npos) {
         return;
     }
-    parts_.loop.post([this, line = std::move(line)] { handleSubmitted(line); });
+    parts_.loop.post([this, submitted = Submitted{std::move(line), std::move(reply)}]() mutable {
+        handleSubmitted(std::move(submitted));
+    });
 }
 
-void ControlSession::handleSubmitted(const std::string& line) {
+void ControlSession::respond(const Submitted& submitted) {
+    const Json response = handleLine(submitted.line);
+    if (submitted.reply) {
+        submitted.reply(response);
+    } else {
+        emit_(response);
+    }
+}
+
+void ControlSession::handleSubmitted(Submitted submitted) {
     if (quit_) {
+        if (submitted.reply) {
+            submitted.reply(Json::Object{{"ok", false}, {"error", "velmont-sim is ending"}});
+        }
         return;
     }
-    if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) && !servesTheWait(line)) {
-        heldLines_.push_back(line);
+    if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) &&
+        !servesTheWait(submitted.line)) {
+        heldLines_.push_back(std::move(submitted));
         return;
     }
-    emit_(handleLine(line));
+    respond(submitted);
     if (quit_) {
         parts_.loop.quit();
     }
@@ -76,11 +92,15 @@ bool ControlSession::servesTheWait(const std::string& line) const {
 
 void ControlSession::handleHeldLines() {
     while (!holdingInput_ && sequencesRunning_ == 0 && !heldLines_.empty() && !quit_) {
-        const std::string line = std::move(heldLines_.front());
+        Submitted held = std::move(heldLines_.front());
         heldLines_.pop_front();
-        emit_(handleLine(line));
+        respond(held);
     }
     if (quit_) {
+        for (Submitted& held : heldLines_) {
+            handleSubmitted(std::move(held));  // answered, not run: the program ends
+        }
+        heldLines_.clear();
         parts_.loop.quit();
     } else if (!holdingInput_ && sequencesRunning_ == 0 && endOfInputHeld_) {
         endOfInputHeld_ = false;
@@ -564,62 +584,6 @@ Json ControlSession::form(const Json& request) {
     return success(request, {{"form", std::move(described)}});
 }
 
-namespace {
-
-constexpr int32_t kSequenceForm = 217;
-constexpr const char* kRunCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
-constexpr const char* kRunFailed = " * * * ERROR CREATING CALIBRATION FILE * * * ";
-
-// What the calibration sequence window (form 217) shows of its run.
-struct RunView {
-    std::string state = "idle";
-    Json outcome = nullptr;
-    Json::Object json;
-};
-
-std::string lastLogLine(std::string log) {
-    while (!log.empty() && (log.back() == '\r' || log.back() == '\n')) {
-        log.pop_back();
-    }
-    const size_t cut = log.find_last_of('\n');
-    return cut == std::string::npos ? log : log.substr(cut + 1);
-}
-
-RunView viewRun(const FormDesk& desk) {
-    RunView view;
-    const platform::FormInstance* form = nullptr;
-    for (const FormDesk::Entry& entry : desk.forms()) {
-        if (entry.form->definition().number == kSequenceForm) {
-            form = entry.form;
-        }
-    }
-    std::string lastLog;
-    if (form != nullptr) {
-        lastLog = lastLogLine(form->text(203));
-        const bool ended = lastLog == kRunCompleted || lastLog == kRunFailed;
-        if (ended) {
-            view.outcome = lastLog == kRunCompleted ? "completed" : "error";
-        }
-        if (form->shown()) {
-            // Close is enabled once the run has returned.
-            view.state = form->text(261) == "Close" && form->state(261).enabled ? "ended"
-                         : form->state(336).visible                             ? "paused"
-                                                                                : "running";
-        } else if (!lastLog.empty()) {
-            view.state = ended ? "ended" : "aborted";
-        }
-        view.json = {{"elapsed", form->text(263)},
-                     {"remaining", form->text(264)},
-                     {"progress", static_cast<int64_t>(form->state(262).progress)}};
-    }
-    view.json["state"] = view.state;
-    view.json["lastLog"] = lastLog;
-    view.json["outcome"] = view.outcome;
-    return view;
-}
-
-}  // namespace
-
 // The calibration run as its window shows it; with "wait" the host's loop runs, on the
 // clock, until the run has ended or was aborted.
 Json ControlSession::calibration(const Json& request) {
@@ -630,7 +594,7 @@ Json ControlSession::calibration(const Json& request) {
         holdingInput_ = true;
         const bool over = parts_.loop.runUntil(
             [&] {
-                const std::string state = viewRun(*parts_.forms).state;
+                const std::string state = viewCalibration(*parts_.forms).state;
                 return state == "ended" || state == "aborted";
             },
             request["timeoutMs"].asInteger(-1));
@@ -640,7 +604,7 @@ Json ControlSession::calibration(const Json& request) {
             return failure(request, "the calibration did not end in time");
         }
     }
-    return success(request, viewRun(*parts_.forms).json);
+    return success(request, viewCalibration(*parts_.forms).members);
 }
 
 Json ControlSession::choosers(const Json& request) {

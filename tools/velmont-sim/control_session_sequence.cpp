@@ -56,6 +56,8 @@ Json ControlSession::sequence(const Json& request) {
     runner.setListener([this](const sim::SequenceRunner::LineEvent& line) {
         Json::Object event{{"event", "sequenceLine"},
                            {"line", static_cast<int64_t>(line.line)},
+                           {"step", static_cast<int64_t>(line.step)},
+                           {"steps", static_cast<int64_t>(line.steps)},
                            {"text", line.text},
                            {"phase", line.start ? "start" : "end"},
                            {"clockMs", line.clockMs}};

@@ -124,9 +124,9 @@ void FormDesk::announce(int64_t instance, const FormInstance& form, bool shown) 
 
 // Top-level forms are announced as they appear and disappear; pages change with tabs.
 void FormDesk::changed(int64_t instance, int32_t controlId) {
-    if (watch_ && controlId != FormInstance::kForm) {
+    if (watch_) {
         if (const FormInstance* form = find(instance)) {
-            watch_(*form, controlId);
+            watch_(instance, *form, controlId);
         }
     }
     if (controlId != FormInstance::kForm || !announce_) {
