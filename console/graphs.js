@@ -206,6 +206,7 @@ export class LivePlot {
   // One reading: a value for each name, null where the dialog shows none.
   add(values) {
     this.xs.push(this.xs.length + 1);
+    this.panel.dataset.readings = this.xs.length;
     this.series.forEach((series, index) => {
       series.values.push(values[index]);
       if (!series.chart && values[index] !== null) {
@@ -223,6 +224,7 @@ export class RawFilePlot {
     this.path = path;
     this.panel = graphPanel(container, 'Calibration raw data (live)', path);
     this.panel.classList.add('live');
+    this.panel.dataset.path = path;
     this.charts = element('div', 'charts');
     this.panel.append(this.charts);
   }

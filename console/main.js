@@ -78,7 +78,7 @@ function followCalibrationWindow(forms) {
 }
 
 function scheduleForms() {
-  if (formsTimer === null) formsTimer = setTimeout(refreshForms, 120);
+  if (formsTimer === null) formsTimer = setTimeout(refreshForms, 50);
 }
 
 // The measurement dialog's torque and bridge ratio, one point each time they change.

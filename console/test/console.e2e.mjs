@@ -136,13 +136,13 @@ async function refusedRequests() {
 
 let failed = null;
 try {
-  await step('refused-without-token', refusedRequests);
-
   await step('opened', async () => {
     await page.goto(url);
     await page.locator('#connection.live').waitFor({ timeout: WAIT_MS });
     check((await textOf(page.locator('#program'))).includes('sorrel'), 'hello names the host');
   });
+
+  await step('refused-requests', refusedRequests);
 
   await step('installed', async () => {
     await page.locator('#install').click();
@@ -215,6 +215,8 @@ try {
   });
 
   await step('measurement', async () => {
+    // Slow enough for the live plot to follow each reading.
+    await setClockScale('2');
     const dialog = windowOf(218);
     const count = control(dialog, 252);
     await count.fill('5');
@@ -227,6 +229,9 @@ try {
       180000,
     );
     await page.locator('.graph.live canvas').first().waitFor({ timeout: WAIT_MS });
+    const readings = Number(await page.locator('.graph.live[data-readings]').first().getAttribute('data-readings'));
+    check(readings >= 2, `the live plot followed ${readings} readings`);
+    await setClockScale(String(FAST_SCALE));
   });
 
   await step('measurement-closed', async () => {
@@ -308,6 +313,8 @@ try {
     await window.waitFor({ timeout: WAIT_MS });
     await page.locator('#calibration:not([hidden])').waitFor({ timeout: WAIT_MS });
     await waitUntil('the run to move', async () => (await textOf(control(window, 263))) !== '00:00:00');
+    // The raw file's first rows, read again as the run goes on.
+    await page.locator('.graph.live[data-path$=".DAT"] canvas').first().waitFor({ timeout: 120000 });
   });
 
   await step('calibration-aborted', async () => {
