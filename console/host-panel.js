@@ -3,6 +3,7 @@
 import { clockText, element } from './dom.js';
 
 const LOG_LINES = 500; // lines the log keeps on the page; the host keeps every call
+const LOG_BATCH_MS = 250;
 
 // "&Measure,&Torque Magnetometer" as a menu shows it.
 export function menuPath(path) {
@@ -171,15 +172,28 @@ export class HostPanel {
     this.refreshClock();
   }
 
+  // Calls arrive by the thousand a second on a fast clock: they are drawn in batches,
+  // a few times a second, so the page stays responsive.
   logCalls(calls) {
+    this.pendingCalls = (this.pendingCalls || []).concat(calls);
+    if (this.pendingCalls.length > LOG_LINES) this.pendingCalls = this.pendingCalls.slice(-LOG_LINES);
+    if (!this.logTimer) this.logTimer = setTimeout(() => this.drawCalls(), LOG_BATCH_MS);
+  }
+
+  drawCalls() {
+    this.logTimer = null;
+    const calls = this.pendingCalls || [];
+    this.pendingCalls = [];
     const log = document.querySelector('#hostCalls');
     const filter = document.querySelector('#callFilter').value.trim().toLowerCase();
+    const lines = document.createDocumentFragment();
     for (const call of calls) {
       const line = element('li', '', describeCall(call));
       line.dataset.operation = call.operation;
       if (filter && !call.operation.toLowerCase().includes(filter)) line.hidden = true;
-      log.append(line);
+      lines.append(line);
     }
+    log.append(lines);
     while (log.children.length > LOG_LINES) log.firstElementChild.remove();
     log.scrollTop = log.scrollHeight;
   }

@@ -145,10 +145,15 @@ try {
   await step('refused-requests', refusedRequests);
 
   await step('installed', async () => {
+    // The host's own instrument: the simulated CAN bridge module and controller, the
+    // probe following the platform's temperature, as in the main job's demo.
+    await page.locator('#simulate').uncheck();
     await page.locator('#install').click();
     await windowOf(201).waitFor({ timeout: WAIT_MS });
     await pageOf(201, 102).waitFor({ timeout: WAIT_MS });
     await page.locator('#menuItems .menuItem').waitFor({ timeout: WAIT_MS });
+    const follow = await api({ op: 'can', set: { followPlatform: 1 } });
+    check(follow.ok, `the probe does not follow the platform: ${follow.error}`);
   });
 
   await step('main-window-from-menu', async () => {
@@ -304,9 +309,6 @@ try {
   });
 
   await step('calibration-running', async () => {
-    // The simulated probe needs no settling: on a fast clock the run would end before
-    // it could be aborted.
-    await setClockScale('1');
     await control(windowOf(207), 205).click();
     await answerBox('yes');
     const window = windowOf(217);
@@ -321,7 +323,6 @@ try {
     await control(windowOf(217), 261).click();
     await answerBox('yes', /ABORT/);
     await waitUntil('the calibration window to go', async () => (await windowOf(217).count()) === 0);
-    await setClockScale(String(FAST_SCALE));
   });
 
   await step('uninstalled', async () => {
