@@ -78,8 +78,7 @@ class ConsoleServer {
     // One protocol request as the console sends it.
     Json request(const std::string& body) const {
         auto result = client().Post("/api", {{"X-Vireo-Token", token_}}, body, "application/json");
-        return result && result->status == 200 ? Json::parse(result->body).value_or(Json())
-                                               : Json();
+        return result && result->status == 200 ? parseJson(result->body).value_or(Json()) : Json();
     }
 
   private:
@@ -128,11 +127,11 @@ TEST_F(HttpConsoleTest, RefusesRequestsThatAreNotTheConsoles) {
         auto result = server.client().Post("/api", c.headers, hello, "application/json");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
-        const auto response = Json::parse(result->body);
+        const auto response = parseJson(result->body);
         ASSERT_TRUE(response);
-        EXPECT_EQ((*response)["ok"].asBool(), c.status == 200);
+        EXPECT_EQ(asBool(member(*response, "ok")), c.status == 200);
         if (c.status == 200) {
-            EXPECT_EQ((*response)["protocol"].asInteger(), 1);
+            EXPECT_EQ(asInteger(member(*response, "protocol")), 1);
         }
     }
     auto page = server.client().Get("/?token=" + server.token());
@@ -195,19 +194,20 @@ TEST_F(HttpConsoleTest, HoldsACallWhileItsBoxWaitsAndStreamsItsEvents) {
         return server.request(R"({"id":1,"op":"call","name":"Install","args":[3,0,1]})");
     });
     Json boxes;
-    while (!boxes["waiting"].asBool()) {
+    while (!asBool(member(boxes, "waiting"))) {
         boxes = server.request(R"({"id":2,"op":"boxes"})");
-        ASSERT_TRUE(boxes["ok"].asBool());
+        ASSERT_TRUE(asBool(member(boxes, "ok")));
     }
-    EXPECT_EQ(server.request(R"({"id":3,"op":"answer","answers":["yes"]})")["ok"].asBool(), true);
+    EXPECT_EQ(asBool(member(server.request(R"({"id":3,"op":"answer","answers":["yes"]})"), "ok")),
+              true);
     const Json installed = install.get();
-    EXPECT_EQ(installed["id"].asInteger(), 1);
-    EXPECT_EQ(installed["result"].asBool(true), false);  // installed
+    EXPECT_EQ(asInteger(member(installed, "id")), 1);
+    EXPECT_EQ(asBool(member(installed, "result"), true), false);  // installed
 
-    const auto shown = Json::parse(shownWindow.get_future().get());
+    const auto shown = parseJson(shownWindow.get_future().get());
     listener.join();
     ASSERT_TRUE(shown);
-    EXPECT_EQ((*shown)["number"].asInteger(), 201);
+    EXPECT_EQ(asInteger(member(*shown, "number")), 201);
     EXPECT_NE(stream.find("\"event\":\"messageBox\""), std::string::npos);
     EXPECT_NE(stream.find("\"operation\":\"AddMenuItem\""), std::string::npos);
     // Standard input was closed from the start; the program ends when a person asks.

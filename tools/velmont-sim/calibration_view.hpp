@@ -20,7 +20,7 @@ struct CalibrationView {
     std::string lastLog;
     // The members of the protocol's "calibration" response: state, elapsed, remaining,
     // progress, lastLog, outcome.
-    Json::Object members;
+    Json::object_t members;
 };
 
 CalibrationView viewCalibration(const platform::FormInstance* window);

@@ -66,21 +66,21 @@ void FormChangeFeed::Shared::flush() {
         }
         const int32_t number = form->definition().number;
         if (form->shown()) {
-            publish(Json::Object{{"event", "formChanged"},
-                                 {"instance", instance},
-                                 {"number", static_cast<int64_t>(number)}});
+            publish(Json::object_t{{"event", "formChanged"},
+                                   {"instance", instance},
+                                   {"number", static_cast<int64_t>(number)}});
         }
         if (number != kCalibrationWindow) {
             continue;
         }
         CalibrationView view = viewCalibration(form);
-        std::string told = Json(view.members).dump();
+        std::string told = dumpJson(Json(view.members));
         if (told == calibration) {
             continue;
         }
         calibration = std::move(told);
         if (view.shown) {
-            Json::Object event = view.members;
+            Json::object_t event = view.members;
             event["event"] = "calibrationProgress";
             publish(Json(std::move(event)));
         }

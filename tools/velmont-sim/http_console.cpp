@@ -43,7 +43,7 @@ class PendingResponse {
 
 void refuse(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
-    response.set_content(Json(Json::Object{{"ok", false}, {"error", why}}).dump(),
+    response.set_content(dumpJson(Json(Json::object_t{{"ok", false}, {"error", why}})),
                          "application/json");
 }
 
@@ -126,7 +126,7 @@ void HttpConsole::route() {
 
     server_->Post("/api", [this](const httplib::Request& request, httplib::Response& response) {
         auto pending = std::make_shared<PendingResponse>();
-        submit_(request.body, [pending](const Json& answer) { pending->set(answer.dump()); });
+        submit_(request.body, [pending](const Json& answer) { pending->set(dumpJson(answer)); });
         const auto text = pending->wait(stopping_);
         if (!text) {
             refuse(response, 503, "velmont-sim is ending");

@@ -235,7 +235,7 @@ int run(const Options& options) {
     tools::EventStream events;
     auto publish = [&](const tools::Json& event) {
         if (options.http && events.listened()) {
-            events.publish(event.dump());
+            events.publish(tools::dumpJson(event));
         }
     };
     std::mutex outputMutex;
@@ -245,12 +245,12 @@ int run(const Options& options) {
         }
         {
             std::lock_guard lock(outputMutex);
-            protocolOut << message.dump() << "\n" << std::flush;
+            protocolOut << tools::dumpJson(message) << "\n" << std::flush;
         }
-        if (message.has("event")) {
+        if (tools::has(message, "event")) {
             narrator.event(message);
             publish(message);
-            if (progress && message["event"].asString() == "sequenceLine") {
+            if (progress && tools::asString(tools::member(message, "event")) == "sequenceLine") {
                 progress->sequenceLine(message);
             }
         }
@@ -303,14 +303,14 @@ int run(const Options& options) {
             if (!events.listened()) {
                 return;
             }
-            tools::Json::Array arguments;
+            tools::Json::array_t arguments;
             for (const auto& argument : call.arguments) {
                 arguments.push_back(tools::toJson(argument));
             }
-            publish(tools::Json::Object{{"event", "hostCall"},
-                                        {"operation", call.operation},
-                                        {"arguments", std::move(arguments)},
-                                        {"result", static_cast<int64_t>(call.result)}});
+            publish(tools::Json::object_t{{"event", "hostCall"},
+                                          {"operation", call.operation},
+                                          {"arguments", std::move(arguments)},
+                                          {"result", static_cast<int64_t>(call.result)}});
         });
     }
     sim::HostRegistration registration(options.model.progId, host);
@@ -336,7 +336,7 @@ int run(const Options& options) {
                                  }
                                  if (logFile.is_open()) {
                                      std::lock_guard lock(outputMutex);
-                                     logFile << "> " << request.dump() << "\n";
+                                     logFile << "> " << tools::dumpJson(request) << "\n";
                                  }
                                  narrator.begin(request);
                              },
@@ -360,7 +360,7 @@ int run(const Options& options) {
                     session.submit(std::move(request), [&, reply](const tools::Json& response) {
                         if (logFile.is_open()) {
                             std::lock_guard lock(outputMutex);
-                            logFile << response.dump() << "\n";
+                            logFile << tools::dumpJson(response) << "\n";
                         }
                         reply(response);
                     });

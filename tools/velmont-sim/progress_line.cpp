@@ -12,10 +12,10 @@ std::string clockText(int64_t milliseconds) {
 }
 
 void ProgressLine::sequenceLine(const Json& event) {
-    const int64_t steps = event["steps"].asInteger();
-    const int64_t step = event["step"].asInteger();
-    const int64_t clockMs = event["clockMs"].asInteger();
-    const bool start = event["phase"].asString() == "start";
+    const int64_t steps = asInteger(member(event, "steps"));
+    const int64_t step = asInteger(member(event, "step"));
+    const int64_t clockMs = asInteger(member(event, "clockMs"));
+    const bool start = asString(member(event, "phase")) == "start";
     if (steps <= 0) {
         return;
     }
@@ -29,10 +29,11 @@ void ProgressLine::sequenceLine(const Json& event) {
     // What is left, at the pace of the lines so far.
     const std::string remaining =
         done > 0 ? clockText(elapsed * (steps - done) / done) : std::string("--:--:--");
-    show("sequence", done * 100 / steps, clockText(elapsed), remaining,
-         platform::formatC("line %lld: ", static_cast<long long>(event["line"].asInteger())) +
-             event["text"].asString(),
-         !start && step == steps);
+    show(
+        "sequence", done * 100 / steps, clockText(elapsed), remaining,
+        platform::formatC("line %lld: ", static_cast<long long>(asInteger(member(event, "line")))) +
+            asString(member(event, "text")),
+        !start && step == steps);
 }
 
 void ProgressLine::calibration(const CalibrationView& view) {
