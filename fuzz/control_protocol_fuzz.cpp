@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string line; std::getline(lines, line);) {
         const tools::Json response = host.session.handleLine(line);
         // Every response is an object that says whether the request went well.
-        if (!response.isObject() || !response.has("ok"))
+        if (!response.is_object() || !tools::has(response, "ok"))
             __builtin_trap();
-        const auto text = response.dump();
-        if (!tools::Json::parse(text))
+        const auto text = tools::dumpJson(response);
+        if (!tools::parseJson(text))
             __builtin_trap();  // what the host writes, a client reads back
     }
     return 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian 12 machine; does nothing when all
-# of it is there already.
+# of it is there already. gnuplot-nox draws vireo-cal's plots.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev clang-format locales)
+          libbenchmark-dev libboost-dev clang-format locales libcpp-httplib-dev
+          nlohmann-json3-dev pkg-config gnuplot-nox)
 
 missing=()
 for p in "${packages[@]}"; do

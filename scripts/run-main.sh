@@ -7,7 +7,8 @@
 # five readings in the measurement dialog; a default Fine calibration through the
 # calibration dialog on a fast clock, and its table; on Ostrea an UnInstall that arrives
 # while install's question waits, which is refused; and the host sequence examples/demo.seq
-# on Sorrel's hardware instrument, the clock 100 times faster, with the data file it wrote.
+# on Sorrel's hardware instrument, the clock 100 times faster, with the data file it wrote;
+# then the command that opens the browser console on the same root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/dev/null
@@ -26,7 +27,7 @@ done
 echo
 echo "=== examples/calibration.jsonl on a larkin host ==="
 build/release/bin/velmont-sim --host larkin --root "$out/root" \
-    --script examples/calibration.jsonl --narrate --log "$out/calibration.log"
+    --script examples/calibration.jsonl --narrate --progress --log "$out/calibration.log"
 echo
 echo "The new calibration table, as vireo-cal reads it:"
 build/release/bin/vireo-cal summary "$out/root/C/KvSorrel/Vireo/TempCal/chip7.cal" | sed 's/^/    /'
@@ -47,3 +48,8 @@ echo
 echo "The protocol lines of each run (requests marked >) are in $out/*.log."
 echo "Files the host and the plug-in wrote, under $out/root (C: is $out/root/C):"
 (cd "$out/root" && find . -type f | sort | sed 's#^\./#    #')
+echo
+echo "To use Vireo yourself in the browser console, start the replacement host on this root:"
+echo "    build/release/bin/velmont-sim --host ${host} --root build/main-job/root --http 127.0.0.1:8080"
+echo "It prints the console's address with its token (http://127.0.0.1:8080/?token=...):"
+echo "open that address; the console works only with the token. Ctrl-C ends it."

@@ -229,6 +229,9 @@ SequenceRunner::Result SequenceRunner::run(std::string_view text) {
     const std::vector<std::string> watched = folders(result.stored);
     const Snapshot before = snapshot(watched);
     host_.platform().change([](PlatformModel::State& s) { s.macroRunning = true; });
+    const auto runnable = static_cast<size_t>(std::count_if(
+        steps.begin(), steps.end(), [](const SequenceStep& s) { return s.kind != Kind::Skip; }));
+    size_t stepNumber = 0;
     for (size_t i = 0; i < steps.size() && result.ok; ++i) {
         const SequenceStep& step = steps[i];
         if (step.kind == Kind::Skip) {
@@ -236,6 +239,8 @@ SequenceRunner::Result SequenceRunner::run(std::string_view text) {
         }
         LineEvent event;
         event.line = i + 1;
+        event.step = ++stepNumber;
+        event.steps = runnable;
         event.text = step.text;
         event.clockMs = clockNow();
         event.command = step.kind == Kind::Command;

@@ -21,7 +21,9 @@ namespace vireo::sim {
 class SequenceRunner {
   public:
     struct LineEvent {
-        size_t line = 0;  // from 1
+        size_t line = 0;   // from 1
+        size_t step = 0;   // this line among the lines that run, from 1
+        size_t steps = 0;  // lines that run
         std::string text;
         bool start = true;  // false: the line has ended
         int64_t clockMs = 0;

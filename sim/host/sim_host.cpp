@@ -55,23 +55,29 @@ void SimHost::add(std::string_view name, size_t count, std::function<int32_t(Arg
                         for (const auto& argument : args) {
                             call.arguments.push_back(argument.target());
                         }
+                        std::optional<Status> failure;
                         {
                             std::lock_guard lock(mutex_);
                             if (auto it = failures_.find(name); it != failures_.end()) {
+                                failure = it->second;
                                 call.result = it->second;
-                                calls_.push_back(std::move(call));
-                                return it->second;
                             }
                         }
-                        int32_t value = body(args);
-                        std::lock_guard lock(mutex_);
-                        if (auto it = results_.find(name); it != results_.end()) {
-                            value = it->second;
+                        if (!failure) {
+                            int32_t value = body(args);
+                            std::lock_guard lock(mutex_);
+                            if (auto it = results_.find(name); it != results_.end()) {
+                                value = it->second;
+                            }
+                            call.result = value;
+                            result = Variant(value);
                         }
-                        call.result = value;
+                        if (callListener_) {
+                            callListener_(call);
+                        }
+                        std::lock_guard lock(mutex_);
                         calls_.push_back(std::move(call));
-                        result = Variant(value);
-                        return automation::kOk;
+                        return failure.value_or(automation::kOk);
                     });
 }
 

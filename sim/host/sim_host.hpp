@@ -43,6 +43,11 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     SorrelController& controller() { return sorrel_; }
 
     std::vector<HostCall> calls() const;
+    // Hears each call as it is recorded, on the thread that made it. Set before the option
+    // runs.
+    void sim_setCallListener(std::function<void(const HostCall&)> listener) {
+        callListener_ = std::move(listener);
+    }
     std::vector<HostCall> callsOf(std::string_view operation) const;
     void clearCalls();
 
@@ -83,6 +88,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     std::map<std::string, int32_t, std::less<>> results_;
     std::optional<double> magnetLimit_;
     Controller controller_;
+    std::function<void(const HostCall&)> callListener_;
     std::vector<std::string> qmapNames_;
     std::vector<double> qmapValues_;
     int32_t qmapLoadResult_ = 0;

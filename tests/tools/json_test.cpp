@@ -9,39 +9,73 @@ namespace {
 TEST(Json, RoundTripsProtocolMessages) {
     const std::string text =
         R"({"args":[1,2.5,"a\"b",true,null,{"ref":0.0}],"id":7,"name":"Install"})";
-    const auto json = Json::parse(text);
+    const auto json = parseJson(text);
     ASSERT_TRUE(json);
-    EXPECT_EQ(json->dump(), text);
-    EXPECT_TRUE((*json)["args"].asArray()[0].isInteger());
-    EXPECT_FALSE((*json)["args"].asArray()[1].isInteger());
-    EXPECT_EQ((*json)["missing"].asString("none"), "none");
+    EXPECT_EQ(dumpJson(*json), text);
+    EXPECT_TRUE(asArray(member(*json, "args"))[0].is_number_integer());
+    EXPECT_FALSE(asArray(member(*json, "args"))[1].is_number_integer());
+    EXPECT_EQ(asString(member(*json, "missing"), "none"), "none");
 }
 
 TEST(Json, RejectsMalformedInput) {
     for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x", "\"\\q\"", "-", "tru"}) {
         std::string error;
-        EXPECT_FALSE(Json::parse(bad, &error)) << bad;
+        EXPECT_FALSE(parseJson(bad, &error)) << bad;
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_FALSE(Json::parse(std::string(100, '[') + std::string(100, ']')));
+    EXPECT_FALSE(parseJson(std::string(100, '[') + std::string(100, ']')));
+}
+
+// Texts are 8-bit, one byte a character; the wire speaks UTF-8.
+TEST(Json, CarriesEightBitTextsAsUtf8) {
+    const auto json = parseJson(
+        "[\"\\u00b0C\", \"\xc2\xb0"
+        "C\", \"\\u0141\"]");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(asString((*json)[0]),
+              "\xb0"
+              "C");
+    EXPECT_EQ(asString((*json)[1]),
+              "\xb0"
+              "C");
+    EXPECT_EQ(asString((*json)[2]), "\x41");  // the low byte, as the platform narrows
+    EXPECT_EQ(dumpJson(Json::object_t{{"text",
+                                       "\xb0"
+                                       "C"}}),
+              "{\"text\":\"\xc2\xb0"
+              "C\"}");
+    EXPECT_FALSE(parseJson("\"\xb0\""));  // not UTF-8
+}
+
+TEST(Json, ReadsMembersLeniently) {
+    const auto json = parseJson(R"({"n": 5, "s": "x", "big": 18446744073709551615, "f": 2.5})");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(asString(member(*json, "n"), "none"), "none");
+    EXPECT_EQ(asInteger(member(*json, "s"), -1), -1);
+    EXPECT_EQ(asInteger(member(*json, "big"), -1), -1);
+    EXPECT_EQ(asInteger(member(*json, "f")), 2);
+    EXPECT_TRUE(member(member(*json, "missing"), "deeper").is_null());
+    EXPECT_FALSE(has(Json(3), "n"));
 }
 
 TEST(VariantJson, BuildsTypedArgumentsAndOutputs) {
     std::string error;
-    const auto json = Json::parse(
-        R"([1, 3000000000, -1.5, "text", {"uint64": "2097152"}, {"ref": 140000.0}, {"textArray": ["a"]}])");
+    const auto json = parseJson(
+        R"([1, 3000000000, -1.5, "text", {"uint64": "2097152"}, {"ref": 140000.0}, {"textArray": ["a"]}, 18446744073709551615, {"uint64": 18446744073709551615}])");
     auto args = argumentsFromJson(*json, error);
     ASSERT_TRUE(args) << error;
-    ASSERT_EQ(args->values.size(), 7u);
+    ASSERT_EQ(args->values.size(), 9u);
     EXPECT_EQ(args->values[0].type(), automation::Variant::Type::Int32);
     EXPECT_EQ(args->values[1].type(), automation::Variant::Type::UInt32);
     EXPECT_EQ(args->values[2].type(), automation::Variant::Type::Double);
     EXPECT_EQ(args->values[3].toNarrowText(), "text");
     EXPECT_EQ(args->values[4].toUInt64(), uint64_t{1} << 21);
     EXPECT_TRUE(args->values[5].isReference());
+    EXPECT_EQ(args->values[7].toUInt64(), UINT64_MAX);
+    EXPECT_EQ(args->values[8].toUInt64(), UINT64_MAX);
     args->values[5].assign(automation::Variant(90000.0));
-    EXPECT_EQ(toJson(args->outputs.front()).asNumber(), 90000.0);
-    EXPECT_FALSE(argumentsFromJson(*Json::parse(R"([{"bogus": 1}])"), error));
+    EXPECT_EQ(asNumber(toJson(args->outputs.front())), 90000.0);
+    EXPECT_FALSE(argumentsFromJson(*parseJson(R"([{"bogus": 1}])"), error));
 }
 
 }  // namespace

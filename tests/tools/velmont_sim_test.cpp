@@ -73,7 +73,7 @@ class SimProcess {
     Json receive() {
         for (;;) {
             Json message = receiveAny();
-            const std::string event = message["event"].asString();
+            const std::string event = asString(member(message, "event"));
             if (event != "formShown" && event != "formHidden") {
                 return message;
             }
@@ -83,7 +83,7 @@ class SimProcess {
         std::string line;
         for (int c; (c = fgetc(out_)) != EOF && c != '\n';)
             line += static_cast<char>(c);
-        return Json::parse(line).value_or(Json());
+        return parseJson(line).value_or(Json());
     }
 
   private:
@@ -98,25 +98,26 @@ TEST(VelmontSim, RunsTheBundledExample) {
     SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--script",
                     std::string(VIREO_SOURCE_DIR) + "/examples/install-uninstall.jsonl"});
     const Json hello = sim.receive();
-    EXPECT_EQ(hello["protocol"].asInteger(), 1);
-    EXPECT_EQ(hello["host"].asString(), "sorrel");
+    EXPECT_EQ(asInteger(member(hello, "protocol")), 1);
+    EXPECT_EQ(asString(member(hello, "host")), "sorrel");
     const Json install = sim.receive();
-    EXPECT_TRUE(install["ok"].asBool());
-    EXPECT_EQ(install["result"].asBool(true), false);  // 0: installed
+    EXPECT_TRUE(asBool(member(install, "ok")));
+    EXPECT_EQ(asBool(member(install, "result"), true), false);  // 0: installed
     const Json state = sim.receive();
-    ASSERT_EQ(state["menuItems"].asArray().size(), 1u);
-    EXPECT_EQ(state["menuItems"].asArray()[0]["path"].asString(), "&Measure,&Torque Magnetometer");
-    const auto& measurements = state["measurements"].asArray();
+    ASSERT_EQ(asArray(member(state, "menuItems")).size(), 1u);
+    EXPECT_EQ(asString(member(asArray(member(state, "menuItems"))[0], "path")),
+              "&Measure,&Torque Magnetometer");
+    const auto& measurements = asArray(member(state, "measurements"));
     ASSERT_EQ(measurements.size(), 4u);
     const char* keywords[] = {"VROCM", "VRODF", "VRO_CC", "VROM"};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(measurements[i]["keyword"].asString(), keywords[i]);
+        EXPECT_EQ(asString(member(measurements[i], "keyword")), keywords[i]);
     }
-    EXPECT_EQ(sim.receive()["calls"].asArray().size(), 4u);  // SetSeqCmdItem
-    EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // UnInstall done
+    EXPECT_EQ(asArray(member(sim.receive(), "calls")).size(), 4u);    // SetSeqCmdItem
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);  // UnInstall done
     const Json after = sim.receive();
-    EXPECT_TRUE(after["menuItems"].asArray().empty());
-    EXPECT_TRUE(after["measurements"].asArray().empty());
+    EXPECT_TRUE(asArray(member(after, "menuItems")).empty());
+    EXPECT_TRUE(asArray(member(after, "measurements")).empty());
 }
 
 // The hardware kinds start against the simulated CAN link library beside the program.
@@ -134,26 +135,26 @@ TEST(VelmontSim, RunsTheInstrumentExampleOnEachHardwareHost) {
         for (int i = 0; i < 3; ++i) {
             sim.receive();  // hello, writeFile, windows
         }
-        EXPECT_EQ(sim.receive()["result"].asBool(true), false);  // installed
+        EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);  // installed
         const Json started = sim.receive();
-        EXPECT_EQ(started["values"]["boardOpen"].asNumber(), 1.0);
-        EXPECT_EQ(started["values"]["notification"].asNumber(), 1.0);
+        EXPECT_EQ(asNumber(member(member(started, "values"), "boardOpen")), 1.0);
+        EXPECT_EQ(asNumber(member(member(started, "values"), "notification")), 1.0);
         std::vector<std::string> traffic;
-        for (const auto& line : started["traffic"].asArray()) {
-            traffic.push_back(line.asString());
+        for (const auto& line : asArray(member(started, "traffic"))) {
+            traffic.push_back(asString(line));
         }
         EXPECT_NE(std::find(traffic.begin(), traffic.end(), c.kindMark), traffic.end());
-        EXPECT_EQ(sim.receive()["temperature"].asNumber(), 300.0);
-        EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // uninstalled
+        EXPECT_EQ(asNumber(member(sim.receive(), "temperature")), 300.0);
+        EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);  // uninstalled
         const Json stopped = sim.receive();
-        EXPECT_EQ(stopped["values"]["boardOpen"].asNumber(), 0.0);
-        EXPECT_EQ(stopped["traffic"].asArray().back().asString(), "ReleaseBoard");
-        sim.receive();                                           // the fault
-        sim.receive();                                           // the answer, queued
-        EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // not installed
-        const auto boxes = sim.receive()["boxes"].asArray();
+        EXPECT_EQ(asNumber(member(member(stopped, "values"), "boardOpen")), 0.0);
+        EXPECT_EQ(asString(asArray(member(stopped, "traffic")).back()), "ReleaseBoard");
+        sim.receive();                                                    // the fault
+        sim.receive();                                                    // the answer, queued
+        EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);  // not installed
+        const auto boxes = asArray(member(sim.receive(), "boxes"));
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0]["text"].asString(),
+        EXPECT_EQ(asString(member(boxes[0], "text")),
                   "Torque Magnetometer CAN-module not found (node 21).");
     }
 }
@@ -163,31 +164,31 @@ TEST(VelmontSim, AnnouncesAMessageBoxAndWaitsForItsAnswer) {
     SimProcess sim({"--host", "ostrea", "--root", root.path().string()});
     sim.send(R"({"id":1,"op":"call","name":"Install","args":[3,0,1]})");
     const Json box = sim.receive();
-    EXPECT_EQ(box["event"].asString(), "messageBox");
-    EXPECT_EQ(box["title"].asString(), "Torque Magnetometer");
-    EXPECT_EQ(box["buttons"].asString(), "yesNo");
+    EXPECT_EQ(asString(member(box, "event")), "messageBox");
+    EXPECT_EQ(asString(member(box, "title")), "Torque Magnetometer");
+    EXPECT_EQ(asString(member(box, "buttons")), "yesNo");
     sim.send(R"({"id":2,"op":"boxes"})");  // still served while the box is up
     const Json waiting = sim.receive();
-    EXPECT_EQ(waiting["id"].asInteger(), 2);
-    EXPECT_TRUE(waiting["waiting"].asBool());
+    EXPECT_EQ(asInteger(member(waiting, "id")), 2);
+    EXPECT_TRUE(asBool(member(waiting, "waiting")));
     sim.send(R"({"id":3,"op":"answer","answers":["no"]})");
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 3);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 3);
     const Json install = sim.receive();
-    EXPECT_EQ(install["id"].asInteger(), 1);
-    EXPECT_EQ(install["result"].asBool(false), true);  // refused
+    EXPECT_EQ(asInteger(member(install, "id")), 1);
+    EXPECT_EQ(asBool(member(install, "result"), false), true);  // refused
 
     sim.send(R"({"id":4,"op":"windows","add":"Rotator"})");
     sim.receive();
     sim.send(R"({"id":5,"op":"call","name":"Install","args":[3,0,1]})");
-    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);
     sim.send(R"({"id":6,"op":"call","name":"NoSuchOperation","args":[]})");
     const Json unknown = sim.receive();
-    EXPECT_FALSE(unknown["ok"].asBool(true));
-    EXPECT_EQ(unknown["status"].asInteger(), static_cast<int32_t>(0x80020006u));
+    EXPECT_FALSE(asBool(member(unknown, "ok"), true));
+    EXPECT_EQ(asInteger(member(unknown, "status")), static_cast<int32_t>(0x80020006u));
     sim.send(R"({"id":7,"op":"call","name":"UnInstall"})");
-    EXPECT_EQ(sim.receive()["result"].asBool(false), true);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);
     sim.send("not json");
-    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
 }
 
 // The host keeps running requests while the Ostrea question waits: an UnInstall sent then
@@ -196,22 +197,22 @@ TEST(VelmontSim, RunsTheOstreaReentryExample) {
     test::TempFolder root;
     SimProcess sim({"--host", "ostrea", "--root", root.path().string(), "--script",
                     std::string(VIREO_SOURCE_DIR) + "/examples/ostrea-reentry.jsonl"});
-    EXPECT_EQ(sim.receive()["host"].asString(), "ostrea");
-    EXPECT_EQ(sim.receive()["event"].asString(), "messageBox");
+    EXPECT_EQ(asString(member(sim.receive(), "host")), "ostrea");
+    EXPECT_EQ(asString(member(sim.receive(), "event")), "messageBox");
     const Json refused = sim.receive();
-    EXPECT_EQ(refused["id"].asInteger(), 3);
-    EXPECT_EQ(refused["result"].asBool(true), false);
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 4);  // the answer
+    EXPECT_EQ(asInteger(member(refused, "id")), 3);
+    EXPECT_EQ(asBool(member(refused, "result"), true), false);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 4);  // the answer
     const Json install = sim.receive();
-    EXPECT_EQ(install["id"].asInteger(), 2);
-    EXPECT_EQ(install["result"].asBool(true), false);  // installed
-    EXPECT_EQ(sim.receive()["menuItems"].asArray().size(), 1u);
-    EXPECT_EQ(sim.receive()["result"].asBool(false), true);  // uninstalled
-    EXPECT_TRUE(sim.receive()["menuItems"].asArray().empty());
-    const auto boxes = sim.receive()["boxes"].asArray();  // the one question, answered
+    EXPECT_EQ(asInteger(member(install, "id")), 2);
+    EXPECT_EQ(asBool(member(install, "result"), true), false);  // installed
+    EXPECT_EQ(asArray(member(sim.receive(), "menuItems")).size(), 1u);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);  // uninstalled
+    EXPECT_TRUE(asArray(member(sim.receive(), "menuItems")).empty());
+    const auto boxes = asArray(member(sim.receive(), "boxes"));  // the one question, answered
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0]["answer"].asString(), "yes");
-    EXPECT_TRUE(sim.receive()["ok"].asBool());  // quit
+    EXPECT_EQ(asString(member(boxes[0], "answer")), "yes");
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));  // quit
 }
 
 // Two replacement hosts side by side: each finds itself as the host, never the other.
@@ -220,17 +221,17 @@ TEST(VelmontSim, TwoHostsSideBySideEachInstallOnTheirOwn) {
     test::TempFolder ostreaRoot;
     SimProcess sorrel({"--host", "sorrel", "--root", sorrelRoot.path().string()});
     sorrel.send(R"({"id":1,"op":"hello"})");
-    EXPECT_EQ(sorrel.receive()["host"].asString(), "sorrel");  // running now
+    EXPECT_EQ(asString(member(sorrel.receive(), "host")), "sorrel");  // running now
     SimProcess ostrea(
         {"--host", "ostrea", "--root", ostreaRoot.path().string(), "--rotator-window"});
     ostrea.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
-    EXPECT_EQ(ostrea.receive()["result"].asBool(true), false);
+    EXPECT_EQ(asBool(member(ostrea.receive(), "result"), true), false);
     ostrea.send(R"({"id":2,"op":"hostState"})");
-    EXPECT_EQ(ostrea.receive()["menuItems"].asArray().size(), 1u);
+    EXPECT_EQ(asArray(member(ostrea.receive(), "menuItems")).size(), 1u);
     ostrea.send(R"({"id":3,"op":"boxes"})");
-    EXPECT_TRUE(ostrea.receive()["boxes"].asArray().empty());
+    EXPECT_TRUE(asArray(member(ostrea.receive(), "boxes")).empty());
     ostrea.send(R"({"id":4,"op":"call","name":"UnInstall"})");
-    EXPECT_EQ(ostrea.receive()["result"].asBool(false), true);
+    EXPECT_EQ(asBool(member(ostrea.receive(), "result"), false), true);
 }
 
 // A command line it cannot use shows the usage and ends with status 2, never aborts.
@@ -250,9 +251,9 @@ TEST(VelmontSim, PathsStayUnderTheRoot) {
     const auto root = outer.path() / "root";
     SimProcess sim({"--root", root.string()});
     sim.send(R"({"id":1,"op":"writeFile","path":"C:\\..\\..\\escape.txt","text":"x"})");
-    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
     sim.send(R"({"id":2,"op":"writeFile","path":"C:\\a\\..\\kept.txt","text":"x"})");
-    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
     sim.wait();
     EXPECT_FALSE(std::filesystem::exists(outer.path() / "escape.txt"));
     EXPECT_TRUE(std::filesystem::exists(root / "C" / "kept.txt"));
@@ -262,16 +263,16 @@ TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {
     test::TempFolder root;
     SimProcess sim({"--host", "ostrea", "--root", root.path().string()});
     sim.send(R"({"id":1,"op":"call","name":"Install","args":[3,0,1]})");
-    EXPECT_EQ(sim.receive()["event"].asString(), "messageBox");
+    EXPECT_EQ(asString(member(sim.receive(), "event")), "messageBox");
     sim.closeInput();
-    EXPECT_EQ(sim.receive()["result"].asBool(true), false);  // "Yes": installed
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);  // "Yes": installed
 }
 
 // The text of control `id` in the first form a "forms" response lists.
 std::string controlText(const Json& formsResponse, int64_t id) {
-    for (const Json& c : formsResponse["forms"].asArray()[0]["controls"].asArray()) {
-        if (c["id"].asInteger() == id) {
-            return c["text"].asString();
+    for (const Json& c : asArray(member(asArray(member(formsResponse, "forms"))[0], "controls"))) {
+        if (asInteger(member(c, "id")) == id) {
+            return asString(member(c, "text"));
         }
     }
     return "(missing)";
@@ -283,16 +284,16 @@ TEST(VelmontSim, RunsTheMainDialogExample) {
                     std::string(VIREO_SOURCE_DIR) + "/examples/main-dialog.jsonl"});
     std::map<int64_t, Json> responses;
     std::vector<Json> events;
-    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
-        if (line.has("event")) {
+    for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
+        if (has(line, "event")) {
             events.push_back(line);
         } else {
-            responses[line["id"].asInteger()] = line;
+            responses[asInteger(member(line, "id"))] = line;
         }
     }
     ASSERT_EQ(responses.size(), 34u);
     for (const auto& [id, response] : responses) {
-        EXPECT_TRUE(response["ok"].asBool()) << id << " " << response.dump();
+        EXPECT_TRUE(asBool(member(response, "ok"))) << id << " " << dumpJson(response);
     }
     EXPECT_EQ(controlText(responses[5], 215), ". . .");
     EXPECT_NE(controlText(responses[7], 215), ". . .");
@@ -300,21 +301,21 @@ TEST(VelmontSim, RunsTheMainDialogExample) {
     EXPECT_EQ(controlText(responses[13], 215), "SEALED");
     EXPECT_EQ(controlText(responses[19], 234), "400.00");
     EXPECT_EQ(controlText(responses[25], 222), "C:\\KvSorrel\\Vireo\\LogFiles\\cooldown.dat");
-    EXPECT_EQ(responses[27]["calls"].asArray()[0]["arguments"].asArray()[1].asString(),
+    EXPECT_EQ(asString(asArray(member(asArray(member(responses[27], "calls"))[0], "arguments"))[1]),
               "C:\\KvSorrel\\Vireo\\LogFiles\\cooldown.dat");
-    EXPECT_EQ(responses[29]["help"].asArray()[0]["topic"].asString(),
+    EXPECT_EQ(asString(member(asArray(member(responses[29], "help"))[0], "topic")),
               "Insert the Probe into the Sample Chamber.htm");
-    EXPECT_TRUE(responses[33]["forms"].asArray().empty());
+    EXPECT_TRUE(asArray(member(responses[33], "forms")).empty());
     std::vector<std::string> seen;
     for (const Json& event : events) {
-        seen.push_back(event["event"].asString() + " " +
-                       std::to_string(event["number"].asInteger(0)));
+        seen.push_back(asString(member(event, "event")) + " " +
+                       std::to_string(asInteger(member(event, "number"), 0)));
     }
     // Measure opens the measurement dialog after its message; uninstall takes both windows.
     EXPECT_EQ(seen, (std::vector<std::string>{"formShown 201", "messageBox 0", "formShown 218",
                                               "fileChooser 0", "formHidden 201", "formShown 201",
                                               "formHidden 218", "formHidden 201"}));
-    EXPECT_EQ(events[1]["text"].asString(),
+    EXPECT_EQ(asString(member(events[1], "text")),
               "Calibration Table has not been selected. Torque values will not be displayed.");
 }
 
@@ -325,15 +326,15 @@ TEST(VelmontSim, RunsTheMeasureExample) {
     SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--scale", "1000",
                     "--script", std::string(VIREO_SOURCE_DIR) + "/examples/measure.jsonl"});
     std::vector<Json> responses;
-    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
-        if (!line.has("event")) {
+    for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
+        if (!has(line, "event")) {
             responses.push_back(line);
         }
     }
     std::vector<int64_t> order;
     for (const Json& response : responses) {
-        EXPECT_TRUE(response["ok"].asBool()) << response.dump();
-        order.push_back(response["id"].asInteger());
+        EXPECT_TRUE(asBool(member(response, "ok"))) << dumpJson(response);
+        order.push_back(asInteger(member(response, "id")));
     }
     const auto waited = std::find(order.begin(), order.end(), 17);
     ASSERT_NE(waited, order.end());
@@ -343,11 +344,11 @@ TEST(VelmontSim, RunsTheMeasureExample) {
               (std::vector<int64_t>{17, 18, 19, 20, 21, 22, 23, 24}));
     // The torque line, before any data-file line, wrote to the default file under a header.
     const std::string sequenceFile =
-        responses[static_cast<size_t>(waited - order.begin()) + 4]["text"].asString();
+        asString(member(responses[static_cast<size_t>(waited - order.begin()) + 4], "text"));
     EXPECT_EQ(sequenceFile.rfind("[Header]\nTITLE,\n", 0), 0u);
     EXPECT_EQ(std::count(sequenceFile.begin(), sequenceFile.end(), '\n'), 17);
     const std::string data =
-        responses[static_cast<size_t>(waited - order.begin()) + 1]["text"].asString();
+        asString(member(responses[static_cast<size_t>(waited - order.begin()) + 1], "text"));
     EXPECT_EQ(data.rfind("[Header]\nTITLE,Cooldown of chip 7\n", 0), 0u);
 }
 
@@ -358,18 +359,18 @@ TEST(VelmontSim, RunsTheCalibrationExample) {
     SimProcess sim({"--host", "larkin", "--root", root.path().string(), "--script",
                     std::string(VIREO_SOURCE_DIR) + "/examples/calibration.jsonl"});
     std::map<int64_t, Json> responses;
-    for (Json line = sim.receiveAny(); !line.isNull(); line = sim.receiveAny()) {
-        if (!line.has("event")) {
-            responses[line["id"].asInteger()] = line;
+    for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
+        if (!has(line, "event")) {
+            responses[asInteger(member(line, "id"))] = line;
         }
     }
     ASSERT_EQ(responses.size(), 20u);
     for (const auto& [id, response] : responses) {
-        EXPECT_TRUE(response["ok"].asBool()) << id << " " << response.dump();
+        EXPECT_TRUE(asBool(member(response, "ok"))) << id << " " << dumpJson(response);
     }
-    EXPECT_EQ(responses[16]["state"].asString(), "ended");
-    EXPECT_EQ(responses[16]["outcome"].asString(), "completed");
-    EXPECT_EQ(responses[16]["progress"].asInteger(), 100);
+    EXPECT_EQ(asString(member(responses[16], "state")), "ended");
+    EXPECT_EQ(asString(member(responses[16], "outcome")), "completed");
+    EXPECT_EQ(asInteger(member(responses[16], "progress")), 100);
     EXPECT_EQ(controlText(responses[19], 226), "C:\\KvSorrel\\Vireo\\TempCal\\chip7.cal");
     EXPECT_EQ(controlText(responses[19], 227), "VX-7");
     // Nothing the run posted is left to outlive the plug-in's code.
@@ -381,7 +382,7 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     test::TempFolder root;
     SimProcess sim({"--host", "larkin", "--root", root.path().string()});
     sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
-    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);
     const struct {
         const char* request;
         const char* error;
@@ -396,30 +397,31 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     for (const auto& r : refused) {
         sim.send(r.request);
         const Json response = sim.receive();
-        EXPECT_FALSE(response["ok"].asBool(true)) << r.request;
-        EXPECT_EQ(response["error"].asString(), r.error) << r.request;
+        EXPECT_FALSE(asBool(member(response, "ok"), true)) << r.request;
+        EXPECT_EQ(asString(member(response, "error")), r.error) << r.request;
     }
     sim.send(R"({"op":"forms","in":201})");
-    EXPECT_EQ(sim.receive()["forms"].asArray().size(), 6u);
+    EXPECT_EQ(asArray(member(sim.receive(), "forms")).size(), 6u);
 
     sim.send(R"({"id":2,"op":"form","number":201,"select":{"id":201,"index":1}})");
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 2);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 2);
     sim.send(R"({"id":3,"op":"form","number":202,"click":207})");
-    EXPECT_EQ(sim.receive()["error"].asString(), "the control is disabled");
+    EXPECT_EQ(asString(member(sim.receive(), "error")), "the control is disabled");
     sim.send(R"({"id":4,"op":"form","number":202,"click":221})");
     const Json chooser = sim.receive();
-    EXPECT_EQ(chooser["event"].asString(), "fileChooser");
-    EXPECT_EQ(chooser["title"].asString(), "Open Data File");
-    EXPECT_FALSE(chooser["mustExist"].asBool(true));
+    EXPECT_EQ(asString(member(chooser, "event")), "fileChooser");
+    EXPECT_EQ(asString(member(chooser, "title")), "Open Data File");
+    EXPECT_FALSE(asBool(member(chooser, "mustExist"), true));
     sim.send(R"({"id":5,"op":"choosers"})");  // served while the chooser is up
-    EXPECT_TRUE(sim.receive()["waiting"].asBool());
+    EXPECT_TRUE(asBool(member(sim.receive(), "waiting")));
     sim.send(R"({"id":6,"op":"choose","paths":[null]})");  // Cancel
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 6);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 6);
     const Json browsed = sim.receive();
-    EXPECT_EQ(browsed["id"].asInteger(), 4);
-    EXPECT_EQ(controlText(Json::Object{{"forms", Json::Array{browsed["form"]}}}, 223), ". . .");
+    EXPECT_EQ(asInteger(member(browsed, "id")), 4);
+    EXPECT_EQ(controlText(Json::object_t{{"forms", Json::array_t{member(browsed, "form")}}}, 223),
+              ". . .");
     sim.send(R"({"id":7,"op":"call","name":"UnInstall"})");
-    EXPECT_EQ(sim.receive()["result"].asBool(false), true);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);
 }
 
 // A command's editor is a form while its call waits; one left open when input ends is
@@ -428,42 +430,43 @@ TEST(VelmontSim, AnEditorIsAFormWhileItsCallWaits) {
     test::TempFolder root;
     SimProcess sim({"--host", "sorrel", "--root", root.path().string()});
     sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
-    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);
     sim.send(R"({"id":2,"op":"hostState"})");
     const Json state = sim.receive();
     std::string coil;
-    for (const Json& measurement : state["measurements"].asArray()) {
-        if (measurement["keyword"].asString() == "VRO_CC") {
-            coil = std::to_string(measurement["handle"].asInteger());
+    for (const Json& measurement : asArray(member(state, "measurements"))) {
+        if (asString(member(measurement, "keyword")) == "VRO_CC") {
+            coil = std::to_string(asInteger(member(measurement, "handle")));
         }
     }
     ASSERT_FALSE(coil.empty());
     sim.send(R"({"id":3,"op":"call","name":"GetClassItem","args":[)" + coil + ",0,0]}");
-    const std::string command = std::to_string(sim.receive()["result"].asInteger());
+    const std::string command = std::to_string(asInteger(member(sim.receive(), "result")));
     const std::string edit =
         R"({"id":4,"op":"call","name":"EditSeqCommand","args":[)" + coil + "," + command + "]}";
     sim.send(edit);
     sim.send(R"({"id":5,"op":"forms","number":227})");
     const Json forms = sim.receive();
-    ASSERT_EQ(forms["forms"].asArray().size(), 1u);
-    EXPECT_EQ(forms["forms"].asArray()[0]["title"].asString(), "Vireo Set Calibration Coil");
+    ASSERT_EQ(asArray(member(forms, "forms")).size(), 1u);
+    EXPECT_EQ(asString(member(asArray(member(forms, "forms"))[0], "title")),
+              "Vireo Set Calibration Coil");
     EXPECT_EQ(controlText(forms, 333), "0.000");
     sim.send(R"({"id":6,"op":"form","number":227,"type":{"id":333,"text":"2.5"}})");
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 6);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 6);
     sim.send(R"({"id":7,"op":"form","number":227,"click":1})");
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 7);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 7);
     const Json accepted = sim.receive();
-    EXPECT_EQ(accepted["id"].asInteger(), 4);
-    EXPECT_EQ(accepted["result"].asInteger(), 0);
+    EXPECT_EQ(asInteger(member(accepted, "id")), 4);
+    EXPECT_EQ(asInteger(member(accepted, "result")), 0);
     sim.send(R"({"id":8,"op":"call","name":"GetFileString","args":[)" + coil + "," + command +
              "]}");
-    EXPECT_EQ(sim.receive()["result"].asString(), "VRO_CC 2.500");
+    EXPECT_EQ(asString(member(sim.receive(), "result")), "VRO_CC 2.500");
 
     sim.send(edit);
     sim.closeInput();
     const Json cancelled = sim.receive();
-    EXPECT_EQ(cancelled["id"].asInteger(), 4);
-    EXPECT_EQ(cancelled["result"].asInteger(), 1);
+    EXPECT_EQ(asInteger(member(cancelled, "id")), 4);
+    EXPECT_EQ(asInteger(member(cancelled, "result")), 1);
 }
 
 // The host's folders are there from the start; a driver reads files and makes the disk
@@ -478,20 +481,20 @@ TEST(VelmontSim, ReadsFilesAndRefusesWritesOnRequest) {
     }
     sim.send(R"({"op":"readFile","path":"C:\\KvFenwick\\none.dat"})");
     const Json missing = sim.receive();
-    EXPECT_FALSE(missing["exists"].asBool(true));
-    EXPECT_TRUE(missing["text"].isNull());
+    EXPECT_FALSE(asBool(member(missing, "exists"), true));
+    EXPECT_TRUE(member(missing, "text").is_null());
     sim.send(R"({"op":"fileFault","denyWrites":"C:\\KvFenwick\\Vireo"})");
-    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
     sim.send(R"({"op":"writeFile","path":"C:\\KvFenwick\\Vireo\\a.dat","text":"x"})");
-    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
     sim.send(R"({"op":"fileFault","clear":true})");
     sim.receive();
     sim.send(R"({"op":"writeFile","path":"C:\\KvFenwick\\Vireo\\a.dat","text":"x\n"})");
-    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
     sim.send(R"({"op":"readFile","path":"C:\\KvFenwick\\Vireo\\a.dat"})");
-    EXPECT_EQ(sim.receive()["text"].asString(), "x\n");
+    EXPECT_EQ(asString(member(sim.receive(), "text")), "x\n");
     sim.send(R"({"op":"qmap","names":["a","b"],"values":[1.5],"loadResult":1})");
-    EXPECT_TRUE(sim.receive()["ok"].asBool());
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
 }
 
 }  // namespace
@@ -505,29 +508,29 @@ TEST(VelmontSim, RunsASequenceAndHoldsBackWhatCannotRunMeanwhile) {
     test::TempFolder root;
     SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--scale", "1000"});
     sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
-    EXPECT_EQ(sim.receive()["result"].asBool(true), false);
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);
 
     // The probe temperature follows the platform's, on the clock.
     sim.send(R"({"id":20,"op":"can","set":{"followPlatform":2}})");
-    EXPECT_FALSE(sim.receive()["ok"].asBool(true));
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
     sim.send(R"({"id":21,"op":"can","set":{"followPlatform":1}})");
-    EXPECT_EQ(sim.receive()["values"]["followPlatform"].asInteger(), 1);
+    EXPECT_EQ(asInteger(member(member(sim.receive(), "values"), "followPlatform")), 1);
     sim.send(R"({"id":22,"op":"platform","set":{"temperature":250}})");
     sim.receive();
     sim.send(R"({"id":23,"op":"clock","advanceMs":200})");
     sim.receive();
     sim.send(R"({"id":24,"op":"can"})");
-    EXPECT_DOUBLE_EQ(sim.receive()["values"]["userTemperature"].asNumber(), 250.0);
+    EXPECT_DOUBLE_EQ(asNumber(member(member(sim.receive(), "values"), "userTemperature")), 250.0);
 
     sim.send(R"({"id":2,"op":"sequence","lines":["VROM 5","vrom 5"],"run":false})");
     const Json refused = sim.receive();
-    EXPECT_FALSE(refused["ok"].asBool(true));
-    EXPECT_EQ(refused["line"].asInteger(), 2);
-    EXPECT_EQ(refused["error"].asString(), "line 2: unknown command: vrom 5");
+    EXPECT_FALSE(asBool(member(refused, "ok"), true));
+    EXPECT_EQ(asInteger(member(refused, "line")), 2);
+    EXPECT_EQ(asString(member(refused, "error")), "line 2: unknown command: vrom 5");
 
     sim.send(R"({"id":3,"op":"sequence","lines":["VRO_CC 1.5","# then","WAIT 1000"]})");
     const Json box = sim.receive();  // no calibration table: the plug-in asks first
-    EXPECT_EQ(box["event"].asString(), "messageBox");
+    EXPECT_EQ(asString(member(box, "event")), "messageBox");
     sim.send(R"({"id":6,"op":"answer","answers":["ok"]})");
     sim.send(R"({"id":4,"op":"platform"})");   // not a reading request: held back
     sim.send(R"({"id":5,"op":"hostState"})");  // behind it: held back too
@@ -535,39 +538,40 @@ TEST(VelmontSim, RunsASequenceAndHoldsBackWhatCannotRunMeanwhile) {
     std::vector<Json> events;
     Json message;
     for (message = sim.receive();
-         !message.isNull() && (message.has("event") || message["id"].asInteger() != 3);
+         !message.is_null() && (has(message, "event") || asInteger(member(message, "id")) != 3);
          message = sim.receive()) {
-        if (message.has("event")) {
+        if (has(message, "event")) {
             events.push_back(message);
         } else {
-            EXPECT_EQ(message["id"].asInteger(), 6);  // the answer, while the sequence waits
+            EXPECT_EQ(asInteger(member(message, "id")), 6);  // the answer, while the sequence waits
         }
     }
-    ASSERT_TRUE(message["ok"].asBool()) << message.dump();
-    const auto& stored = message["stored"].asArray();
+    ASSERT_TRUE(asBool(member(message, "ok"))) << dumpJson(message);
+    const auto& stored = asArray(member(message, "stored"));
     ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[0].asString(), "VRO_CC 1.500");
-    EXPECT_EQ(stored[1].asString(), "# then");
-    EXPECT_EQ(message["editor"].asArray()[0].asString(), "Set Calibration Coil 1.500 mA.");
-    EXPECT_EQ(message["editor"].asArray()[2].asString(), "");
-    EXPECT_GE(message["clockMs"].asInteger(), 1000000);
-    EXPECT_TRUE(message["dataFiles"].asArray().empty());
+    EXPECT_EQ(asString(stored[0]), "VRO_CC 1.500");
+    EXPECT_EQ(asString(stored[1]), "# then");
+    EXPECT_EQ(asString(asArray(member(message, "editor"))[0]), "Set Calibration Coil 1.500 mA.");
+    EXPECT_EQ(asString(asArray(member(message, "editor"))[2]), "");
+    EXPECT_GE(asInteger(member(message, "clockMs")), 1000000);
+    EXPECT_TRUE(asArray(member(message, "dataFiles")).empty());
     ASSERT_EQ(events.size(), 4u);  // two lines run, each starts and ends
-    EXPECT_EQ(events[0]["phase"].asString(), "start");
-    EXPECT_EQ(events[0]["stored"].asString(), "VRO_CC 1.500");
-    EXPECT_EQ(events[1]["phase"].asString(), "end");
-    EXPECT_EQ(events[1]["holdoffs"].asInteger(), 1);
-    EXPECT_EQ(events[3]["line"].asInteger(), 3);
-    EXPECT_FALSE(events[3].has("stored"));
-    EXPECT_GE(events[3]["clockMs"].asInteger() - events[2]["clockMs"].asInteger(), 1000000);
+    EXPECT_EQ(asString(member(events[0], "phase")), "start");
+    EXPECT_EQ(asString(member(events[0], "stored")), "VRO_CC 1.500");
+    EXPECT_EQ(asString(member(events[1], "phase")), "end");
+    EXPECT_EQ(asInteger(member(events[1], "holdoffs")), 1);
+    EXPECT_EQ(asInteger(member(events[3], "line")), 3);
+    EXPECT_FALSE(has(events[3], "stored"));
+    EXPECT_GE(asInteger(member(events[3], "clockMs")) - asInteger(member(events[2], "clockMs")),
+              1000000);
 
     // The held-back requests in their order, after the sequence's response.
     const Json platform = sim.receive();
-    EXPECT_EQ(platform["id"].asInteger(), 4);
-    EXPECT_FALSE(platform["macroRunning"].asBool(true));
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 5);
-    EXPECT_EQ(sim.receive()["id"].asInteger(), 7);
-    while (!sim.receiveAny().isNull()) {
+    EXPECT_EQ(asInteger(member(platform, "id")), 4);
+    EXPECT_FALSE(asBool(member(platform, "macroRunning"), true));
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 5);
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 7);
+    while (!sim.receiveAny().is_null()) {
     }
     const int status = sim.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "cal_commands.hpp"
+#include "support/decimal_comma_locale.hpp"
 #include "support/raw_file_generator.hpp"
 #include "support/test_platform.hpp"
+#include "table_plot.hpp"
 
 namespace vireo::tools {
 namespace {
@@ -53,6 +57,8 @@ TEST_F(VireoCal, ReportsTablesThatDoNotLoadAndBadArguments) {
     }
     EXPECT_EQ(run({"frobnicate", table}), 2);
     EXPECT_EQ(run({"summary"}), 2);
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.str().find("TABLE.png beside the table"), std::string::npos);
 }
 
 // Rebuilding a table from its raw file, and a background section from TEMP.DAT, away from
@@ -100,6 +106,78 @@ TEST_F(VireoCal, RebuildsARawFileWithFailedReadsToTheSameBytesInEveryBuild) {
         EXPECT_EQ(built.find(nonNumber), std::string::npos) << nonNumber;
     }
 }
+
+// What a file begins with, up to `count` bytes.
+std::string fileStart(const std::filesystem::path& path, size_t count) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return bytes;
+}
+
+TEST_F(VireoCal, PlotWritesAPictureOfTheTableThroughGnuplot) {
+    if (!findGnuplot()) {
+        GTEST_SKIP() << "gnuplot is not installed (scripts/install-deps.sh installs it)";
+    }
+    test::TempFolder folder;
+    const auto png = folder.path() / "two-point.png";
+    ASSERT_EQ(run({"plot", table, "-o", png.string()}), 0) << errors.str();
+    const std::string header = fileStart(png, 24);
+    ASSERT_EQ(header.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The image header's width and height, big-endian, as the terminal was told.
+    auto bigEndian = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = at; i < at + 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(header[i]);
+        return value;
+    };
+    EXPECT_EQ(bigEndian(16), 900u);
+    EXPECT_EQ(bigEndian(20), 760u);
+    EXPECT_GT(std::filesystem::file_size(png), 20000u);  // two panels with curves and text
+
+    const auto svg = folder.path() / "two-point.SVG";
+    ASSERT_EQ(run({"plot", table, "-o", svg.string()}), 0) << errors.str();
+    EXPECT_NE(fileStart(svg, 4096).find("<svg"), std::string::npos);
+}
+
+TEST_F(VireoCal, PlotRefusesWhatItCannotDraw) {
+    test::TempFolder folder;
+    const std::string png = (folder.path() / "x.png").string();
+    EXPECT_EQ(run({"plot", "/no/such/table.cal", "-o", png}), 1);
+    EXPECT_NE(errors.str().find("Calibration File could not be loaded!"), std::string::npos);
+    EXPECT_EQ(run({"plot", table, "-o", (folder.path() / "x.pdf").string()}), 2);
+    EXPECT_EQ(run({"plot", table, "-o", png + "'\nsystem 'touch x.png"}), 2);
+    EXPECT_EQ(run({"plot", table, "-x", png}), 2);
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", folder.path().c_str(), 1);
+    const int missing = run({"plot", table, "-o", png});
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(missing, 1);
+    EXPECT_NE(errors.str().find("gnuplot-nox"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// The data gnuplot reads carry a decimal point in any locale.
+class VireoCalPlotScript : public test::EitherDecimalMark<VireoCal> {};
+
+TEST_P(VireoCalPlotScript, WritesTheRowsAndCurvesWithADecimalPoint) {
+    const auto plot = readTablePlot(table);
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(plot->title, "two-point.cal: chip VC-2041, Two-point sample table");
+    const auto script = gnuplotScript(*plot, "/tmp/it's.png", PlotFormat::Png).value();
+    // Only the rows at a settled field: the one at 15 K was taken while it ramped.
+    EXPECT_NE(script.find("$baselineRows << EOD\n20 0.003\n10 0.001\nEOD\n"), std::string::npos);
+    EXPECT_NE(script.find("$coefficientRows << EOD\n10 0.0001\n20 0.0002\nEOD\n"),
+              std::string::npos);
+    ASSERT_EQ(plot->baselineCurve.size(), 200u);
+    EXPECT_EQ(plot->baselineCurve.front(), std::make_pair(10.0, 0.001));
+    EXPECT_EQ(plot->coefficientCurve.back(), std::make_pair(20.0, 0.0002));
+    EXPECT_NE(script.find("set output '/tmp/it''s.png'\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, VireoCalPlotScript, ::testing::Bool(), test::decimalMarkName);
 
 }  // namespace
 }  // namespace vireo::tools

@@ -3,15 +3,15 @@
 namespace vireo::tools {
 
 Json boxJson(const platform::MessageBoxRequest& box) {
-    return Json::Object{{"text", box.text},
-                        {"title", box.title},
-                        {"buttons", std::string(platform::toText(box.buttons))},
-                        {"icon", std::string(platform::toText(box.icon))},
-                        {"owner", box.hasOwner}};
+    return Json::object_t{{"text", box.text},
+                          {"title", box.title},
+                          {"buttons", std::string(platform::toText(box.buttons))},
+                          {"icon", std::string(platform::toText(box.icon))},
+                          {"owner", box.hasOwner}};
 }
 
 Json boxEvent(const platform::MessageBoxRequest& box) {
-    Json::Object event = boxJson(box).asObject();
+    Json::object_t event = asObject(boxJson(box));
     event["event"] = "messageBox";
     return Json(std::move(event));
 }

@@ -3,9 +3,10 @@
 namespace vireo::tools {
 
 Json chooserJson(const platform::FileChooserRequest& request) {
-    return Json::Object{{"title", request.title},   {"path", request.initialPath},
-                        {"filter", request.filter}, {"defaultExtension", request.defaultExtension},
-                        {"save", request.save},     {"mustExist", request.mustExist}};
+    return Json::object_t{
+        {"title", request.title},   {"path", request.initialPath},
+        {"filter", request.filter}, {"defaultExtension", request.defaultExtension},
+        {"save", request.save},     {"mustExist", request.mustExist}};
 }
 
 ChooserDesk::ChooserDesk(platform::ScriptedUi& ui, platform::EventLoop& loop, Announce announce)
@@ -31,7 +32,7 @@ std::optional<std::optional<std::string>> ChooserDesk::waitForAnswer(
     if (inputClosed_) {
         return std::nullopt;
     }
-    Json::Object event = chooserJson(request).asObject();
+    Json::object_t event = asObject(chooserJson(request));
     event["event"] = "fileChooser";
     announce_(Json(std::move(event)));
     waiting_ = true;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "automation/operation_table.hpp"
+#include "calibration_view.hpp"
 #include "variant_json.hpp"
 
 namespace vireo::tools {
@@ -12,11 +13,12 @@ using automation::Variant;
 namespace {
 
 Json failure(const Json& request, std::string message) {
-    return Json::Object{{"id", request["id"]}, {"ok", false}, {"error", std::move(message)}};
+    return Json::object_t{
+        {"id", member(request, "id")}, {"ok", false}, {"error", std::move(message)}};
 }
 
-Json success(const Json& request, Json::Object members = {}) {
-    members["id"] = request["id"];
+Json success(const Json& request, Json::object_t members = {}) {
+    members["id"] = member(request, "id");
     members["ok"] = true;
     return Json(std::move(members));
 }
@@ -33,22 +35,37 @@ void ControlSession::inputClosed() {
     }
 }
 
-void ControlSession::submit(std::string line) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+void ControlSession::submit(std::string line, Reply reply) {
+    if (!reply && line.find_first_not_of(" \t\r") == std::string::npos) {
         return;
     }
-    parts_.loop.post([this, line = std::move(line)] { handleSubmitted(line); });
+    parts_.loop.post([this, submitted = Submitted{std::move(line), std::move(reply)}]() mutable {
+        handleSubmitted(std::move(submitted));
+    });
 }
 
-void ControlSession::handleSubmitted(const std::string& line) {
+void ControlSession::respond(const Submitted& submitted) {
+    const Json response = handleLine(submitted.line);
+    if (submitted.reply) {
+        submitted.reply(response);
+    } else {
+        emit_(response);
+    }
+}
+
+void ControlSession::handleSubmitted(Submitted submitted) {
     if (quit_) {
+        if (submitted.reply) {
+            submitted.reply(Json::object_t{{"ok", false}, {"error", "velmont-sim is ending"}});
+        }
         return;
     }
-    if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) && !servesTheWait(line)) {
-        heldLines_.push_back(line);
+    if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) &&
+        !servesTheWait(submitted.line)) {
+        heldLines_.push_back(std::move(submitted));
         return;
     }
-    emit_(handleLine(line));
+    respond(submitted);
     if (quit_) {
         parts_.loop.quit();
     }
@@ -61,8 +78,8 @@ bool ControlSession::servesTheWait(const std::string& line) const {
     static const std::set<std::string, std::less<>> kServedBySequences = {
         "form",     "hello", "hostCalls", "hostState", "boxes",
         "choosers", "forms", "readFile",  "help"};
-    const auto request = Json::parse(line);
-    const std::string op = request && request->isObject() ? (*request)["op"].asString() : "";
+    const auto request = parseJson(line);
+    const std::string op = request && request->is_object() ? asString(member(*request, "op")) : "";
     // Only what is up now is answered out of turn; an answer given ahead waits its turn.
     if (op == "answer" && parts_.boxes.waiting()) {
         return true;
@@ -76,11 +93,15 @@ bool ControlSession::servesTheWait(const std::string& line) const {
 
 void ControlSession::handleHeldLines() {
     while (!holdingInput_ && sequencesRunning_ == 0 && !heldLines_.empty() && !quit_) {
-        const std::string line = std::move(heldLines_.front());
+        Submitted held = std::move(heldLines_.front());
         heldLines_.pop_front();
-        emit_(handleLine(line));
+        respond(held);
     }
     if (quit_) {
+        for (Submitted& held : heldLines_) {
+            handleSubmitted(std::move(held));  // answered, not run: the program ends
+        }
+        heldLines_.clear();
         parts_.loop.quit();
     } else if (!holdingInput_ && sequencesRunning_ == 0 && endOfInputHeld_) {
         endOfInputHeld_ = false;
@@ -105,9 +126,9 @@ void ControlSession::submitEndOfInput() {
 
 Json ControlSession::handleLine(const std::string& line) {
     std::string error;
-    const auto request = Json::parse(line, &error);
-    if (!request || !request->isObject()) {
-        return Json::Object{{"ok", false}, {"error", "not a JSON object: " + error}};
+    const auto request = parseJson(line, &error);
+    if (!request || !request->is_object()) {
+        return Json::object_t{{"ok", false}, {"error", "not a JSON object: " + error}};
     }
     if (listener_.begin) {
         listener_.begin(*request);
@@ -120,7 +141,7 @@ Json ControlSession::handleLine(const std::string& line) {
 }
 
 Json ControlSession::handle(const Json& request) {
-    const std::string op = request["op"].asString();
+    const std::string op = asString(member(request, "op"));
     if (op == "hello") {
         return success(request, {{"protocol", kProtocolVersion},
                                  {"program", "velmont-sim"},
@@ -181,24 +202,24 @@ Json ControlSession::handle(const Json& request) {
 }
 
 Json ControlSession::call(const Json& request) {
-    const std::string name = request["name"].asString();
+    const std::string name = asString(member(request, "name"));
     std::string error;
-    auto arguments = argumentsFromJson(request["args"], error);
+    auto arguments = argumentsFromJson(member(request, "args"), error);
     if (!arguments) {
         return failure(request, error);
     }
     Variant result;
     const automation::Status status =
         automation::invokeByName(*parts_.option, name, arguments->values, result);
-    Json::Array outputs;
+    Json::array_t outputs;
     for (const auto& output : arguments->outputs) {
         outputs.push_back(toJson(output));
     }
-    Json::Object response{{"id", request["id"]},
-                          {"ok", status == automation::kOk},
-                          {"status", static_cast<int64_t>(status)},
-                          {"result", toJson(result)},
-                          {"outputs", std::move(outputs)}};
+    Json::object_t response{{"id", member(request, "id")},
+                            {"ok", status == automation::kOk},
+                            {"status", static_cast<int64_t>(status)},
+                            {"result", toJson(result)},
+                            {"outputs", std::move(outputs)}};
     if (status != automation::kOk) {
         response["error"] =
             status == automation::kUnknownName ? "unknown operation name" : "the operation failed";
@@ -207,35 +228,35 @@ Json ControlSession::call(const Json& request) {
 }
 
 Json ControlSession::hostCalls(const Json& request) {
-    const std::string only = request["operation"].asString();
-    Json::Array calls;
+    const std::string only = asString(member(request, "operation"));
+    Json::array_t calls;
     for (const auto& call : parts_.host->calls()) {
         if (!only.empty() && call.operation != only) {
             continue;
         }
-        Json::Array arguments;
+        Json::array_t arguments;
         for (const auto& argument : call.arguments) {
             arguments.push_back(toJson(argument));
         }
-        calls.push_back(Json::Object{{"operation", call.operation},
-                                     {"arguments", std::move(arguments)},
-                                     {"result", static_cast<int64_t>(call.result)}});
+        calls.push_back(Json::object_t{{"operation", call.operation},
+                                       {"arguments", std::move(arguments)},
+                                       {"result", static_cast<int64_t>(call.result)}});
     }
-    if (request["clear"].asBool()) {
+    if (asBool(member(request, "clear"))) {
         parts_.host->clearCalls();
     }
     return success(request, {{"calls", std::move(calls)}});
 }
 
 Json ControlSession::hostState(const Json& request) {
-    Json::Array menu;
+    Json::array_t menu;
     for (const auto& [id, path] : parts_.host->menuItems()) {
-        menu.push_back(Json::Object{{"id", static_cast<int64_t>(id)}, {"path", path}});
+        menu.push_back(Json::object_t{{"id", static_cast<int64_t>(id)}, {"path", path}});
     }
-    Json::Array measurements;
+    Json::array_t measurements;
     for (const auto& [handle, keyword] : parts_.host->registeredMeasurements()) {
         measurements.push_back(
-            Json::Object{{"handle", static_cast<int64_t>(handle)}, {"keyword", keyword}});
+            Json::object_t{{"handle", static_cast<int64_t>(handle)}, {"keyword", keyword}});
     }
     return success(request,
                    {{"menuItems", std::move(menu)}, {"measurements", std::move(measurements)}});
@@ -243,37 +264,39 @@ Json ControlSession::hostState(const Json& request) {
 
 Json ControlSession::hostFault(const Json& request) {
     auto& host = *parts_.host;
-    if (request["clear"].asBool()) {
+    if (asBool(member(request, "clear"))) {
         host.sim_clearFaults();
     }
-    const std::string operation = request["operation"].asString();
+    const std::string operation = asString(member(request, "operation"));
     if (!operation.empty()) {
-        if (request.has("unknown"))
-            host.sim_setUnknown(operation, request["unknown"].asBool());
-        if (request.has("fail")) {
-            host.sim_failInvocation(operation, static_cast<int32_t>(request["fail"].asInteger()));
+        if (has(request, "unknown"))
+            host.sim_setUnknown(operation, asBool(member(request, "unknown")));
+        if (has(request, "fail")) {
+            host.sim_failInvocation(operation,
+                                    static_cast<int32_t>(asInteger(member(request, "fail"))));
         }
-        if (request.has("result")) {
-            host.sim_setResult(operation, static_cast<int32_t>(request["result"].asInteger()));
+        if (has(request, "result")) {
+            host.sim_setResult(operation,
+                               static_cast<int32_t>(asInteger(member(request, "result"))));
         }
     }
-    if (request.has("magnetLimit")) {
-        const Json& limit = request["magnetLimit"];
-        host.sim_setMagnetLimit(limit.isNumber() ? std::optional<double>(limit.asNumber())
-                                                 : std::nullopt);
+    if (has(request, "magnetLimit")) {
+        const Json& limit = member(request, "magnetLimit");
+        host.sim_setMagnetLimit(limit.is_number() ? std::optional<double>(asNumber(limit))
+                                                  : std::nullopt);
     }
     return success(request);
 }
 
 Json ControlSession::boxes(const Json& request) {
-    Json::Array list;
+    Json::array_t list;
     for (const auto& box : parts_.boxes.boxes()) {
         Json entry = boxJson(box.request);
-        Json::Object members = entry.asObject();
+        Json::object_t members = asObject(entry);
         members["answer"] = std::string(platform::toText(box.answer));
         list.push_back(Json(std::move(members)));
     }
-    if (request["clear"].asBool()) {
+    if (asBool(member(request, "clear"))) {
         parts_.boxes.clear();
     }
     return success(request, {{"boxes", std::move(list)}, {"waiting", parts_.boxes.waiting()}});
@@ -282,10 +305,10 @@ Json ControlSession::boxes(const Json& request) {
 // Answers the box that waits now, and queues the rest for boxes still to come.
 Json ControlSession::answer(const Json& request) {
     std::vector<platform::Answer> answers;
-    for (const auto& item : request["answers"].asArray()) {
-        const auto answer = platform::answerFromText(item.asString());
+    for (const auto& item : asArray(member(request, "answers"))) {
+        const auto answer = platform::answerFromText(asString(item));
         if (!answer) {
-            return failure(request, "unknown answer \"" + item.asString() + "\"");
+            return failure(request, "unknown answer \"" + asString(item) + "\"");
         }
         answers.push_back(*answer);
     }
@@ -300,11 +323,11 @@ Json ControlSession::answer(const Json& request) {
 }
 
 Json ControlSession::clock(const Json& request) {
-    if (request.has("scale")) {
-        parts_.clock.setScale(request["scale"].asNumber(1.0));
+    if (has(request, "scale")) {
+        parts_.clock.setScale(asNumber(member(request, "scale"), 1.0));
     }
-    if (request.has("advanceMs")) {
-        const int64_t ms = request["advanceMs"].asInteger();
+    if (has(request, "advanceMs")) {
+        const int64_t ms = asInteger(member(request, "advanceMs"));
         if (parts_.timerLoop != nullptr) {
             parts_.timerLoop->advanceThroughTimers(parts_.clock, ms);
         } else {
@@ -317,30 +340,30 @@ Json ControlSession::clock(const Json& request) {
 }
 
 Json ControlSession::windows(const Json& request) {
-    if (request.has("add"))
-        parts_.windows.show(request["add"].asString());
-    if (request.has("remove"))
-        parts_.windows.close(request["remove"].asString());
+    if (has(request, "add"))
+        parts_.windows.show(asString(member(request, "add")));
+    if (has(request, "remove"))
+        parts_.windows.close(asString(member(request, "remove")));
     return success(request);
 }
 
 Json ControlSession::platformModel(const Json& request) {
     auto& model = parts_.host->platform();
-    const Json& set = request["set"];
+    const Json& set = member(request, "set");
     model.change([&](sim::PlatformModel::State& s) {
         auto number = [&](const char* key, double& into) {
-            if (set.has(key))
-                into = set[key].asNumber(into);
+            if (has(set, key))
+                into = asNumber(set[key], into);
         };
         auto integer = [&](const char* key, int32_t& into) {
-            if (set.has(key))
-                into = static_cast<int32_t>(set[key].asInteger(into));
+            if (has(set, key))
+                into = static_cast<int32_t>(asInteger(set[key], into));
         };
         // A temperature or field given alone is where the platform now sits, settled.
-        if (set.has("temperature") && !set.has("temperatureSetpoint"))
-            s.temperatureSetpoint = set["temperature"].asNumber(s.temperatureSetpoint);
-        if (set.has("field") && !set.has("fieldSetpoint"))
-            s.fieldSetpoint = set["field"].asNumber(s.fieldSetpoint);
+        if (has(set, "temperature") && !has(set, "temperatureSetpoint"))
+            s.temperatureSetpoint = asNumber(member(set, "temperature"), s.temperatureSetpoint);
+        if (has(set, "field") && !has(set, "fieldSetpoint"))
+            s.fieldSetpoint = asNumber(member(set, "field"), s.fieldSetpoint);
         number("temperature", s.temperature);
         number("temperatureSetpoint", s.temperatureSetpoint);
         number("temperatureRate", s.temperatureRate);
@@ -356,8 +379,8 @@ Json ControlSession::platformModel(const Json& request) {
         number("pressure", s.pressure);
         number("chamberPressure", s.chamberPressure);
         number("blockTemperature", s.blockTemperature);
-        if (set.has("macroRunning"))
-            s.macroRunning = set["macroRunning"].asBool();
+        if (has(set, "macroRunning"))
+            s.macroRunning = asBool(member(set, "macroRunning"));
     });
     const auto s = model.state();
     return success(request, {{"temperature", s.temperature},
@@ -379,22 +402,22 @@ Json ControlSession::platformModel(const Json& request) {
 }
 
 Json ControlSession::writeFile(const Json& request) {
-    const std::string path = request["path"].asString();
+    const std::string path = asString(member(request, "path"));
     const auto slash = path.find_last_of('\\');
     if (slash != std::string::npos) {
         parts_.files.makeDirectories(path.substr(0, slash));
     }
-    if (!parts_.files.writeAll(path, request["text"].asString())) {
+    if (!parts_.files.writeAll(path, asString(member(request, "text")))) {
         return failure(request, "cannot write " + path);
     }
     return success(request);
 }
 
 Json ControlSession::config(const Json& request) {
-    const std::string key = request["key"].asString();
-    const std::string name = request["name"].asString();
-    if (request.has("value") &&
-        !parts_.config.writeString(key, name, request["value"].asString())) {
+    const std::string key = asString(member(request, "key"));
+    const std::string name = asString(member(request, "name"));
+    if (has(request, "value") &&
+        !parts_.config.writeString(key, name, asString(member(request, "value")))) {
         return failure(request, "cannot write the configuration");
     }
     const auto value = parts_.config.readString(key, name);
@@ -408,16 +431,16 @@ Json ControlSession::canModule(const Json& request) {
         return failure(request, "the simulated CAN link library is not loaded");
     }
     sim::SimCanControl& can = *parts_.can;
-    if (request.has("set")) {
-        for (const auto& [key, value] : request["set"].asObject()) {
-            if (key == "followPlatform" ? !setFollowPlatform(value.asNumber(-1))
-                                        : !can.set(key, value.asNumber())) {
+    if (has(request, "set")) {
+        for (const auto& [key, value] : asObject(member(request, "set"))) {
+            if (key == "followPlatform" ? !setFollowPlatform(asNumber(value, -1))
+                                        : !can.set(key, asNumber(value))) {
                 return failure(request, "unknown CAN module setting or value out of its range \"" +
                                             key + "\"");
             }
         }
     }
-    Json::Object values;
+    Json::object_t values;
     for (const char* key :
          {"boardOpen",     "nodes",           "operational",   "notification",  "streamer",
           "pending",       "userTemperature", "coil",          "channel1",      "channel2",
@@ -426,15 +449,15 @@ Json ControlSession::canModule(const Json& request) {
         values[key] = can.get(key);
     }
     values["followPlatform"] = follower_ && follower_->following() ? 1 : 0;
-    Json::Object members{{"values", std::move(values)}};
-    if (request["traffic"].asBool()) {
-        Json::Array lines;
+    Json::object_t members{{"values", std::move(values)}};
+    if (asBool(member(request, "traffic"))) {
+        Json::array_t lines;
         for (auto& line : can.traffic()) {
             lines.push_back(std::move(line));
         }
         members["traffic"] = std::move(lines);
     }
-    if (request["clearTraffic"].asBool()) {
+    if (asBool(member(request, "clearTraffic"))) {
         can.clearTraffic();
     }
     return success(request, std::move(members));
@@ -445,12 +468,12 @@ Json ControlSession::library(const Json& request) {
     if (parts_.library == nullptr) {
         return failure(request, "this host cannot withhold libraries");
     }
-    if (request["clear"].asBool())
+    if (asBool(member(request, "clear")))
         parts_.library->clear();
-    if (request.has("withhold"))
-        parts_.library->withholdLibrary(request["withhold"].asString());
-    if (request.has("withholdEntry"))
-        parts_.library->withholdEntryPoint(request["withholdEntry"].asString());
+    if (has(request, "withhold"))
+        parts_.library->withholdLibrary(asString(member(request, "withhold")));
+    if (has(request, "withholdEntry"))
+        parts_.library->withholdEntryPoint(asString(member(request, "withholdEntry")));
     return success(request);
 }
 
@@ -468,12 +491,12 @@ Json ControlSession::forms(const Json& request) {
     if (parts_.forms == nullptr) {
         return failure(request, kNoDesk);
     }
-    if (request.has("waitFor")) {
+    if (has(request, "waitFor")) {
         // A worker's result: the host's loop runs (on the clock) until a control shows it.
-        const Json& until = request["waitFor"];
-        const auto number = request["number"].asInteger();
-        const auto id = static_cast<int32_t>(until["id"].asInteger());
-        const std::string text = until["text"].asString();
+        const Json& until = member(request, "waitFor");
+        const auto number = asInteger(member(request, "number"));
+        const auto id = static_cast<int32_t>(asInteger(member(until, "id")));
+        const std::string text = asString(member(until, "text"));
         holdingInput_ = true;
         const bool shown = parts_.loop.runUntil(
             [&] {
@@ -484,7 +507,7 @@ Json ControlSession::forms(const Json& request) {
                 }
                 return false;
             },
-            request["timeoutMs"].asInteger(60000));
+            asInteger(member(request, "timeoutMs"), 60000));
         holdingInput_ = false;
         parts_.loop.post([this] { handleHeldLines(); });
         if (!shown) {
@@ -492,15 +515,16 @@ Json ControlSession::forms(const Json& request) {
                                         "\" in time");
         }
     }
-    Json::Array list;
+    Json::array_t list;
     for (const FormDesk::Entry& entry : parts_.forms->forms()) {
         const platform::FormInstance& form = *entry.form;
-        if (request.has("number") && form.definition().number != request["number"].asInteger()) {
+        if (has(request, "number") &&
+            form.definition().number != asInteger(member(request, "number"))) {
             continue;
         }
-        if (request.has("in")) {
+        if (has(request, "in")) {
             const platform::FormInstance* host = form.pageHost().form;
-            if (host == nullptr || host->definition().number != request["in"].asInteger()) {
+            if (host == nullptr || host->definition().number != asInteger(member(request, "in"))) {
                 continue;
             }
         }
@@ -515,19 +539,20 @@ Json ControlSession::form(const Json& request) {
         return failure(request, kNoDesk);
     }
     platform::FormInstance* form = nullptr;
-    if (request.has("instance")) {
-        form = parts_.forms->find(request["instance"].asInteger());
+    if (has(request, "instance")) {
+        form = parts_.forms->find(asInteger(member(request, "instance")));
         if (form == nullptr) {
-            return failure(request, "no open form instance " + request["instance"].dump());
+            return failure(request,
+                           "no open form instance " + dumpJson(member(request, "instance")));
         }
-    } else if (request.has("number")) {
+    } else if (has(request, "number")) {
         std::string why;
         std::optional<int32_t> in;
-        if (request.has("in")) {
-            in = static_cast<int32_t>(request["in"].asInteger());
+        if (has(request, "in")) {
+            in = static_cast<int32_t>(asInteger(member(request, "in")));
         }
-        form = parts_.forms->findByNumber(static_cast<int32_t>(request["number"].asInteger()), in,
-                                          why);
+        form = parts_.forms->findByNumber(
+            static_cast<int32_t>(asInteger(member(request, "number"))), in, why);
         if (form == nullptr) {
             return failure(request, why);
         }
@@ -539,16 +564,17 @@ Json ControlSession::form(const Json& request) {
         return failure(request, "the form is not visible");
     }
     platform::ActResult result = platform::ActResult::Taken;
-    if (request.has("click")) {
-        result = form->click(static_cast<int32_t>(request["click"].asInteger()));
-    } else if (request.has("type")) {
-        const Json& act = request["type"];
-        result = form->type(static_cast<int32_t>(act["id"].asInteger()), act["text"].asString());
-    } else if (request.has("select")) {
-        const Json& act = request["select"];
-        result = form->select(static_cast<int32_t>(act["id"].asInteger()),
-                              static_cast<int32_t>(act["index"].asInteger(-1)));
-    } else if (request["close"].asBool()) {
+    if (has(request, "click")) {
+        result = form->click(static_cast<int32_t>(asInteger(member(request, "click"))));
+    } else if (has(request, "type")) {
+        const Json& act = member(request, "type");
+        result = form->type(static_cast<int32_t>(asInteger(member(act, "id"))),
+                            asString(member(act, "text")));
+    } else if (has(request, "select")) {
+        const Json& act = member(request, "select");
+        result = form->select(static_cast<int32_t>(asInteger(member(act, "id"))),
+                              static_cast<int32_t>(asInteger(member(act, "index"), -1)));
+    } else if (asBool(member(request, "close"))) {
         form->requestClose();
     } else {
         return failure(request, "no act: click, type, select or close");
@@ -564,94 +590,38 @@ Json ControlSession::form(const Json& request) {
     return success(request, {{"form", std::move(described)}});
 }
 
-namespace {
-
-constexpr int32_t kSequenceForm = 217;
-constexpr const char* kRunCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
-constexpr const char* kRunFailed = " * * * ERROR CREATING CALIBRATION FILE * * * ";
-
-// What the calibration sequence window (form 217) shows of its run.
-struct RunView {
-    std::string state = "idle";
-    Json outcome = nullptr;
-    Json::Object json;
-};
-
-std::string lastLogLine(std::string log) {
-    while (!log.empty() && (log.back() == '\r' || log.back() == '\n')) {
-        log.pop_back();
-    }
-    const size_t cut = log.find_last_of('\n');
-    return cut == std::string::npos ? log : log.substr(cut + 1);
-}
-
-RunView viewRun(const FormDesk& desk) {
-    RunView view;
-    const platform::FormInstance* form = nullptr;
-    for (const FormDesk::Entry& entry : desk.forms()) {
-        if (entry.form->definition().number == kSequenceForm) {
-            form = entry.form;
-        }
-    }
-    std::string lastLog;
-    if (form != nullptr) {
-        lastLog = lastLogLine(form->text(203));
-        const bool ended = lastLog == kRunCompleted || lastLog == kRunFailed;
-        if (ended) {
-            view.outcome = lastLog == kRunCompleted ? "completed" : "error";
-        }
-        if (form->shown()) {
-            // Close is enabled once the run has returned.
-            view.state = form->text(261) == "Close" && form->state(261).enabled ? "ended"
-                         : form->state(336).visible                             ? "paused"
-                                                                                : "running";
-        } else if (!lastLog.empty()) {
-            view.state = ended ? "ended" : "aborted";
-        }
-        view.json = {{"elapsed", form->text(263)},
-                     {"remaining", form->text(264)},
-                     {"progress", static_cast<int64_t>(form->state(262).progress)}};
-    }
-    view.json["state"] = view.state;
-    view.json["lastLog"] = lastLog;
-    view.json["outcome"] = view.outcome;
-    return view;
-}
-
-}  // namespace
-
 // The calibration run as its window shows it; with "wait" the host's loop runs, on the
 // clock, until the run has ended or was aborted.
 Json ControlSession::calibration(const Json& request) {
     if (parts_.forms == nullptr) {
         return failure(request, kNoDesk);
     }
-    if (request["wait"].asBool()) {
+    if (asBool(member(request, "wait"))) {
         holdingInput_ = true;
         const bool over = parts_.loop.runUntil(
             [&] {
-                const std::string state = viewRun(*parts_.forms).state;
+                const std::string state = viewCalibration(*parts_.forms).state;
                 return state == "ended" || state == "aborted";
             },
-            request["timeoutMs"].asInteger(-1));
+            asInteger(member(request, "timeoutMs"), -1));
         holdingInput_ = false;
         parts_.loop.post([this] { handleHeldLines(); });
         if (!over) {
             return failure(request, "the calibration did not end in time");
         }
     }
-    return success(request, viewRun(*parts_.forms).json);
+    return success(request, viewCalibration(*parts_.forms).members);
 }
 
 Json ControlSession::choosers(const Json& request) {
     if (parts_.ui == nullptr || parts_.choosers == nullptr) {
         return failure(request, kNoDesk);
     }
-    Json::Array list;
+    Json::array_t list;
     for (const auto& chooser : parts_.ui->fileRequests()) {
         list.push_back(chooserJson(chooser));
     }
-    if (request["clear"].asBool()) {
+    if (asBool(member(request, "clear"))) {
         parts_.ui->clearFileRequests();
     }
     return success(request,
@@ -663,15 +633,15 @@ Json ControlSession::choose(const Json& request) {
     if (parts_.choosers == nullptr) {
         return failure(request, kNoDesk);
     }
-    const Json& paths = request["paths"];
-    if (!paths.isArray()) {
+    const Json& paths = member(request, "paths");
+    if (!paths.is_array()) {
         return failure(request, "paths: an array of paths, null for Cancel");
     }
     bool first = true;
-    for (const Json& item : paths.asArray()) {
+    for (const Json& item : asArray(paths)) {
         std::optional<std::string> path;
-        if (!item.isNull()) {
-            path = item.asString();
+        if (!item.is_null()) {
+            path = asString(item);
         }
         if (first && parts_.choosers->answerWaiting(path)) {
             first = false;
@@ -687,21 +657,21 @@ Json ControlSession::help(const Json& request) {
     if (parts_.ui == nullptr) {
         return failure(request, kNoDesk);
     }
-    if (request.has("available")) {
-        parts_.ui->setHelpAvailable(request["available"].asBool());
+    if (has(request, "available")) {
+        parts_.ui->setHelpAvailable(asBool(member(request, "available")));
     }
-    Json::Array list;
+    Json::array_t list;
     for (const auto& shown : parts_.ui->helpRequests()) {
-        list.push_back(Json::Object{{"file", shown.file}, {"topic", shown.topic}});
+        list.push_back(Json::object_t{{"file", shown.file}, {"topic", shown.topic}});
     }
-    if (request["clear"].asBool()) {
+    if (asBool(member(request, "clear"))) {
         parts_.ui->clearHelpRequests();
     }
     return success(request, {{"help", std::move(list)}});
 }
 
 Json ControlSession::readFile(const Json& request) {
-    const auto text = parts_.files.readAll(request["path"].asString());
+    const auto text = parts_.files.readAll(asString(member(request, "path")));
     return success(request,
                    {{"exists", text.has_value()}, {"text", text ? Json(*text) : Json(nullptr)}});
 }
@@ -712,11 +682,11 @@ Json ControlSession::fileFault(const Json& request) {
     if (files == nullptr) {
         return failure(request, "this host's files take no faults");
     }
-    if (request["clear"].asBool()) {
+    if (asBool(member(request, "clear"))) {
         files->allowAllWrites();
     }
-    if (request.has("denyWrites")) {
-        files->denyWrites(request["denyWrites"].asString());
+    if (has(request, "denyWrites")) {
+        files->denyWrites(asString(member(request, "denyWrites")));
     }
     return success(request);
 }
@@ -724,22 +694,22 @@ Json ControlSession::fileFault(const Json& request) {
 // What the host's QMap operations answer.
 Json ControlSession::qmap(const Json& request) {
     sim::SimHost& host = *parts_.host;
-    if (request.has("names")) {
+    if (has(request, "names")) {
         std::vector<std::string> names;
-        for (const Json& name : request["names"].asArray()) {
-            names.push_back(name.asString());
+        for (const Json& name : asArray(member(request, "names"))) {
+            names.push_back(asString(name));
         }
         host.sim_setQmapNames(std::move(names));
     }
-    if (request.has("values")) {
+    if (has(request, "values")) {
         std::vector<double> values;
-        for (const Json& value : request["values"].asArray()) {
-            values.push_back(value.asNumber());
+        for (const Json& value : asArray(member(request, "values"))) {
+            values.push_back(asNumber(value));
         }
         host.sim_setQmapValues(std::move(values));
     }
-    if (request.has("loadResult")) {
-        host.sim_setQmapLoadResult(static_cast<int32_t>(request["loadResult"].asInteger()));
+    if (has(request, "loadResult")) {
+        host.sim_setQmapLoadResult(static_cast<int32_t>(asInteger(member(request, "loadResult"))));
     }
     return success(request);
 }

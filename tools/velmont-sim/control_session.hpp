@@ -57,6 +57,8 @@ struct SessionParts {
 class ControlSession {
   public:
     using Emit = std::function<void(const Json&)>;
+    // Where one request's response goes instead of the emitted lines.
+    using Reply = std::function<void(const Json& response)>;
     // Hears each request as it starts and, with its response, as it ends.
     struct Listener {
         std::function<void(const Json& request)> begin;
@@ -76,15 +78,21 @@ class ControlSession {
     void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // From any thread: the line runs as a request on the user-interface thread and its
-    // response is emitted; after "quit" the event loop ends. Blank lines are skipped.
-    // While a sequence runs, only requests that serve its waits run; any other and every
-    // line after it wait for the sequence's response.
-    void submit(std::string line);
+    // response is emitted, or handed to `reply` when one is given; after "quit" the event
+    // loop ends. Blank lines without a reply are skipped. While a sequence runs, only
+    // requests that serve its waits run; any other and every line after it wait for the
+    // sequence's response.
+    void submit(std::string line, Reply reply = {});
     // From any thread: input has ended; the loop ends once the lines before it have run.
     void submitEndOfInput();
 
   private:
-    void handleSubmitted(const std::string& line);
+    struct Submitted {
+        std::string line;
+        Reply reply;
+    };
+    void handleSubmitted(Submitted submitted);
+    void respond(const Submitted& submitted);
     void handleHeldLines();
     // Whether a line runs now although a request or a sequence waits.
     bool servesTheWait(const std::string& line) const;
@@ -122,7 +130,7 @@ class ControlSession {
     bool holdingInput_ = false;
     // Sequences running; while one runs, requests that do not serve its waits wait too.
     int sequencesRunning_ = 0;
-    std::deque<std::string> heldLines_;
+    std::deque<Submitted> heldLines_;
     bool endOfInputHeld_ = false;
     std::unique_ptr<sim::PlatformFollower> follower_;
 };

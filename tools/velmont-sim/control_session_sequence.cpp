@@ -10,8 +10,8 @@ namespace vireo::tools {
 
 namespace {
 
-Json::Array texts(const std::vector<std::string>& list) {
-    Json::Array array;
+Json::array_t texts(const std::vector<std::string>& list) {
+    Json::array_t array;
     for (const std::string& text : list) {
         array.emplace_back(text);
     }
@@ -21,20 +21,20 @@ Json::Array texts(const std::vector<std::string>& list) {
 }  // namespace
 
 Json ControlSession::sequence(const Json& request) {
-    Json::Object failed{{"id", request["id"]}, {"ok", false}};
+    Json::object_t failed{{"id", member(request, "id")}, {"ok", false}};
     std::string text;
-    if (request.has("file")) {
-        std::ifstream in(request["file"].asString(), std::ios::binary);
+    if (has(request, "file")) {
+        std::ifstream in(asString(member(request, "file")), std::ios::binary);
         if (!in) {
-            failed["error"] = "cannot read " + request["file"].asString();
+            failed["error"] = "cannot read " + asString(member(request, "file"));
             return Json(std::move(failed));
         }
         std::ostringstream contents;
         contents << in.rdbuf();
         text = contents.str();
-    } else if (request["lines"].isArray()) {
-        for (const Json& line : request["lines"].asArray()) {
-            text += line.asString() + "\n";
+    } else if (member(request, "lines").is_array()) {
+        for (const Json& line : asArray(member(request, "lines"))) {
+            text += asString(line) + "\n";
         }
     } else {
         failed["error"] = "name the sequence: file (a path here) or lines (an array of texts)";
@@ -42,8 +42,8 @@ Json ControlSession::sequence(const Json& request) {
     }
 
     sim::SequenceRunner runner(*parts_.option, *parts_.host);
-    if (request.has("timeoutS")) {
-        const double timeout = request["timeoutS"].asNumber(-1);
+    if (has(request, "timeoutS")) {
+        const double timeout = asNumber(member(request, "timeoutS"), -1);
         if (!(timeout > 0)) {
             failed["error"] = "timeoutS: a number of seconds above 0";
             return Json(std::move(failed));
@@ -54,11 +54,13 @@ Json ControlSession::sequence(const Json& request) {
         runner.addDataFolder(std::string(model->baseFolder) + "Vireo\\LogFiles");
     }
     runner.setListener([this](const sim::SequenceRunner::LineEvent& line) {
-        Json::Object event{{"event", "sequenceLine"},
-                           {"line", static_cast<int64_t>(line.line)},
-                           {"text", line.text},
-                           {"phase", line.start ? "start" : "end"},
-                           {"clockMs", line.clockMs}};
+        Json::object_t event{{"event", "sequenceLine"},
+                             {"line", static_cast<int64_t>(line.line)},
+                             {"step", static_cast<int64_t>(line.step)},
+                             {"steps", static_cast<int64_t>(line.steps)},
+                             {"text", line.text},
+                             {"phase", line.start ? "start" : "end"},
+                             {"clockMs", line.clockMs}};
         if (line.command) {
             event["stored"] = line.stored;
             event["editor"] = line.editor;
@@ -68,7 +70,7 @@ Json ControlSession::sequence(const Json& request) {
     });
 
     ++sequencesRunning_;
-    const auto result = request["run"].asBool(true) ? runner.run(text) : runner.load(text);
+    const auto result = asBool(member(request, "run"), true) ? runner.run(text) : runner.load(text);
     --sequencesRunning_;
     parts_.loop.post([this] { handleHeldLines(); });
     if (!result.ok) {
@@ -76,18 +78,15 @@ Json ControlSession::sequence(const Json& request) {
         failed["line"] = static_cast<int64_t>(result.line);
         return Json(std::move(failed));
     }
-    Json::Array files;
+    Json::array_t files;
     for (const auto& file : result.dataFiles) {
-        files.push_back(Json::Object{{"systemPath", file.systemPath},
-                                     {"path", file.nativePath},
-                                     {"bytes", static_cast<int64_t>(file.bytes)}});
+        files.push_back(Json::object_t{{"systemPath", file.systemPath},
+                                       {"path", file.nativePath},
+                                       {"bytes", static_cast<int64_t>(file.bytes)}});
     }
-    return Json::Object{{"id", request["id"]},
-                        {"ok", true},
-                        {"stored", texts(result.stored)},
-                        {"editor", texts(result.editor)},
-                        {"clockMs", result.clockMs},
-                        {"dataFiles", std::move(files)}};
+    return Json::object_t{{"id", member(request, "id")},    {"ok", true},
+                          {"stored", texts(result.stored)}, {"editor", texts(result.editor)},
+                          {"clockMs", result.clockMs},      {"dataFiles", std::move(files)}};
 }
 
 bool ControlSession::setFollowPlatform(double value) {

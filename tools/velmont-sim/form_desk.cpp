@@ -41,7 +41,7 @@ Json styleNames(uint32_t style) {
         {platform::kCentred, "centred"},     {platform::kBold, "bold"},
         {platform::kLiteral, "literal"},
     };
-    Json::Array names;
+    Json::array_t names;
     for (const auto& [bit, name] : kNames) {
         if ((style & bit) != 0) {
             names.emplace_back(name);
@@ -115,18 +115,18 @@ void FormDesk::closed(int64_t instance) {
 
 void FormDesk::announce(int64_t instance, const FormInstance& form, bool shown) {
     if (announce_) {
-        announce_(Json::Object{{"event", shown ? "formShown" : "formHidden"},
-                               {"instance", instance},
-                               {"number", static_cast<int64_t>(form.definition().number)},
-                               {"title", form.title()}});
+        announce_(Json::object_t{{"event", shown ? "formShown" : "formHidden"},
+                                 {"instance", instance},
+                                 {"number", static_cast<int64_t>(form.definition().number)},
+                                 {"title", form.title()}});
     }
 }
 
 // Top-level forms are announced as they appear and disappear; pages change with tabs.
 void FormDesk::changed(int64_t instance, int32_t controlId) {
-    if (watch_ && controlId != FormInstance::kForm) {
+    if (watch_) {
         if (const FormInstance* form = find(instance)) {
-            watch_(*form, controlId);
+            watch_(instance, *form, controlId);
         }
     }
     if (controlId != FormInstance::kForm || !announce_) {
@@ -203,14 +203,14 @@ Json FormDesk::describe(const Entry& entry) const {
     const platform::FormDefinition& definition = form.definition();
     Json host = nullptr;
     if (const platform::PageHost page = form.pageHost(); page.form != nullptr) {
-        host = Json::Object{{"instance", instanceOf(page.form).value_or(0)},
-                            {"control", static_cast<int64_t>(page.control)}};
+        host = Json::object_t{{"instance", instanceOf(page.form).value_or(0)},
+                              {"control", static_cast<int64_t>(page.control)}};
     }
     Json owner = nullptr;
     if (const auto ownerInstance = instanceOf(form.owner())) {
         owner = *ownerInstance;
     }
-    Json::Array controls;
+    Json::array_t controls;
     for (const platform::ControlDefinition& c : definition.controls) {
         platform::ControlState s;
         if (c.id == platform::kUnnumbered) {
@@ -218,40 +218,40 @@ Json FormDesk::describe(const Entry& entry) const {
         } else {
             s = form.state(c.id);
         }
-        Json::Array items;
+        Json::array_t items;
         for (const std::string& item : s.items) {
             items.emplace_back(item);
         }
-        controls.push_back(Json::Object{{"id", static_cast<int64_t>(c.id)},
-                                        {"kind", kindName(c.kind)},
-                                        {"text", s.text},
-                                        {"x", static_cast<int64_t>(c.x)},
-                                        {"y", static_cast<int64_t>(c.y)},
-                                        {"width", static_cast<int64_t>(c.width)},
-                                        {"height", static_cast<int64_t>(c.height)},
-                                        {"style", styleNames(c.style)},
-                                        {"enabled", s.enabled},
-                                        {"visible", s.visible},
-                                        {"checked", s.checked},
-                                        {"items", std::move(items)},
-                                        {"selection", static_cast<int64_t>(s.selection)},
-                                        {"progress", static_cast<int64_t>(s.progress)}});
+        controls.push_back(Json::object_t{{"id", static_cast<int64_t>(c.id)},
+                                          {"kind", kindName(c.kind)},
+                                          {"text", s.text},
+                                          {"x", static_cast<int64_t>(c.x)},
+                                          {"y", static_cast<int64_t>(c.y)},
+                                          {"width", static_cast<int64_t>(c.width)},
+                                          {"height", static_cast<int64_t>(c.height)},
+                                          {"style", styleNames(c.style)},
+                                          {"enabled", s.enabled},
+                                          {"visible", s.visible},
+                                          {"checked", s.checked},
+                                          {"items", std::move(items)},
+                                          {"selection", static_cast<int64_t>(s.selection)},
+                                          {"progress", static_cast<int64_t>(s.progress)}});
     }
     const auto [x, y] = form.placement();
-    return Json::Object{{"instance", entry.instance},
-                        {"number", static_cast<int64_t>(definition.number)},
-                        {"title", form.title()},
-                        {"shown", form.shown()},
-                        {"visible", form.visible()},
-                        {"host", std::move(host)},
-                        {"owner", std::move(owner)},
-                        {"x", static_cast<int64_t>(x)},
-                        {"y", static_cast<int64_t>(y)},
-                        {"width", static_cast<int64_t>(definition.width)},
-                        {"height", static_cast<int64_t>(definition.height)},
-                        {"background", colour(definition.background)},
-                        {"focus", static_cast<int64_t>(form.focus())},
-                        {"controls", std::move(controls)}};
+    return Json::object_t{{"instance", entry.instance},
+                          {"number", static_cast<int64_t>(definition.number)},
+                          {"title", form.title()},
+                          {"shown", form.shown()},
+                          {"visible", form.visible()},
+                          {"host", std::move(host)},
+                          {"owner", std::move(owner)},
+                          {"x", static_cast<int64_t>(x)},
+                          {"y", static_cast<int64_t>(y)},
+                          {"width", static_cast<int64_t>(definition.width)},
+                          {"height", static_cast<int64_t>(definition.height)},
+                          {"background", colour(definition.background)},
+                          {"focus", static_cast<int64_t>(form.focus())},
+                          {"controls", std::move(controls)}};
 }
 
 }  // namespace vireo::tools

@@ -20,8 +20,10 @@ namespace vireo::tools {
 class FormDesk final : public platform::FormRenderer {
   public:
     using Announce = std::function<void(const Json& event)>;
-    // Hears every change of an open form's control, on the thread that made it.
-    using Watch = std::function<void(const platform::FormInstance& form, int32_t controlId)>;
+    // Hears every change of an open form, of a control or (kForm) of the form itself, on
+    // the thread that made it.
+    using Watch = std::function<void(int64_t instance, const platform::FormInstance& form,
+                                     int32_t controlId)>;
 
     explicit FormDesk(Announce announce = {});
     ~FormDesk() override;

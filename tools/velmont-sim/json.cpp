@@ -1,400 +1,217 @@
 #include "json.hpp"
 
-#include <charconv>
 #include <cmath>
-
-#include "platform/numeric_text.hpp"
 
 namespace vireo::tools {
 
 namespace {
+
+constexpr int kDeepest = 64;
 
 const Json& nullJson() {
     static const Json null;
     return null;
 }
 
-void dumpString(const std::string& text, std::string& out) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += platform::formatC("\\u%04x", c);
-                } else {
-                    out += static_cast<char>(c);
-                }
+// Whether arrays and objects nest deeper than a request ever needs (the writer recurses).
+bool nestsTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kDeepest) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
     }
-    out += '"';
+    return false;
 }
 
-class Parser {
-  public:
-    explicit Parser(std::string_view text) : text_(text) {}
-
-    std::optional<Json> document(std::string* error) {
-        auto value = parseValue(0);
-        skipSpace();
-        if (value && pos_ != text_.size()) {
-            fail("trailing characters");
-            value.reset();
-        }
-        if (!value && error != nullptr) {
-            *error = error_ + " at offset " + std::to_string(pos_);
-        }
-        return value;
-    }
-
-  private:
-    static constexpr int kDeepest = 64;
-
-    void skipSpace() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                       text_[pos_] == '\n' || text_[pos_] == '\r')) {
-            ++pos_;
-        }
-    }
-    void fail(const char* what) {
-        if (error_.empty()) {
-            error_ = what;
-        }
-    }
-    bool literal(std::string_view word) {
-        if (text_.substr(pos_, word.size()) == word) {
-            pos_ += word.size();
+bool isWide(const std::string& text) {
+    for (const unsigned char c : text) {
+        if (c >= 0x80) {
             return true;
         }
-        return false;
     }
+    return false;
+}
 
-    std::optional<Json> parseValue(int depth) {
-        skipSpace();
-        if (depth > kDeepest) {
-            fail("nested too deeply");
-            return std::nullopt;
+// UTF-8 (valid, as the reader checked it) to one byte a character.
+std::string narrowed(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
         }
-        if (pos_ >= text_.size()) {
-            fail("unexpected end");
-            return std::nullopt;
-        }
-        const char c = text_[pos_];
-        if (c == '{')
-            return parseObject(depth);
-        if (c == '[')
-            return parseArray(depth);
-        if (c == '"') {
-            auto s = parseString();
-            return s ? std::optional<Json>(Json(std::move(*s))) : std::nullopt;
-        }
-        if (literal("true"))
-            return Json(true);
-        if (literal("false"))
-            return Json(false);
-        if (literal("null"))
-            return Json(nullptr);
-        return parseNumber();
+        out += static_cast<char>(code & 0xFF);
+        i += length;
     }
+    return out;
+}
 
-    std::optional<Json> parseNumber() {
-        const size_t start = pos_;
-        if (pos_ < text_.size() && text_[pos_] == '-')
-            ++pos_;
-        bool integral = true;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c >= '0' && c <= '9') {
-                ++pos_;
-            } else if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
-                integral = false;
-                ++pos_;
-            } else {
-                break;
-            }
-        }
-        const std::string_view number = text_.substr(start, pos_ - start);
-        if (number.empty() || number == "-") {
-            fail("unexpected character");
-            return std::nullopt;
-        }
-        if (integral) {
-            int64_t value = 0;
-            const auto [end, error] =
-                std::from_chars(number.data(), number.data() + number.size(), value);
-            if (error == std::errc() && end == number.data() + number.size()) {
-                return Json(value);
-            }
-        }
-        double value = 0;
-        const auto [end, error] =
-            std::from_chars(number.data(), number.data() + number.size(), value);
-        if (error != std::errc() || end != number.data() + number.size()) {
-            fail("bad number");
-            return std::nullopt;
-        }
-        return Json(value);
-    }
-
-    std::optional<std::string> parseString() {
-        ++pos_;  // opening quote
-        std::string out;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (c == '"') {
-                return out;
-            }
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (pos_ >= text_.size())
-                break;
-            const char e = text_[pos_++];
-            switch (e) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    unsigned code = 0;
-                    if (pos_ + 4 > text_.size() ||
-                        std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, code, 16)
-                                .ptr != text_.data() + pos_ + 4) {
-                        fail("bad escape");
-                        return std::nullopt;
-                    }
-                    pos_ += 4;
-                    // Texts are 8-bit: a code above 255 keeps its low byte, as the
-                    // platform's narrowing does.
-                    out += static_cast<char>(code & 0xFF);
-                    break;
-                }
-                default:
-                    fail("bad escape");
-                    return std::nullopt;
-            }
-        }
-        fail("unterminated string");
-        return std::nullopt;
-    }
-
-    std::optional<Json> parseArray(int depth) {
-        ++pos_;
-        Json::Array items;
-        skipSpace();
-        if (pos_ < text_.size() && text_[pos_] == ']') {
-            ++pos_;
-            return Json(std::move(items));
-        }
-        for (;;) {
-            auto item = parseValue(depth + 1);
-            if (!item)
-                return std::nullopt;
-            items.push_back(std::move(*item));
-            skipSpace();
-            if (pos_ < text_.size() && text_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (pos_ < text_.size() && text_[pos_] == ']') {
-                ++pos_;
-                return Json(std::move(items));
-            }
-            fail("expected , or ]");
-            return std::nullopt;
+std::string widened(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    return out;
+}
 
-    std::optional<Json> parseObject(int depth) {
-        ++pos_;
-        Json::Object members;
-        skipSpace();
-        if (pos_ < text_.size() && text_[pos_] == '}') {
-            ++pos_;
-            return Json(std::move(members));
+// Applies `change` to every text in `value`, member names included; whether any changed.
+template <typename Change>
+bool recode(Json& value, const Change& change) {
+    bool any = false;
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        if (isWide(text)) {
+            text = change(text);
+            any = true;
         }
-        for (;;) {
-            skipSpace();
-            if (pos_ >= text_.size() || text_[pos_] != '"') {
-                fail("expected a member name");
-                return std::nullopt;
+    } else if (value.is_array()) {
+        for (Json& item : value) {
+            any = recode(item, change) || any;
+        }
+    } else if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        bool wideName = false;
+        for (auto& [name, item] : members) {
+            any = recode(item, change) || any;
+            wideName = wideName || isWide(name);
+        }
+        if (wideName) {
+            Json::object_t renamed;
+            for (auto& [name, item] : members) {
+                renamed.emplace(isWide(name) ? change(name) : name, std::move(item));
             }
-            auto key = parseString();
-            if (!key)
-                return std::nullopt;
-            skipSpace();
-            if (pos_ >= text_.size() || text_[pos_] != ':') {
-                fail("expected :");
-                return std::nullopt;
-            }
-            ++pos_;
-            auto value = parseValue(depth + 1);
-            if (!value)
-                return std::nullopt;
-            members[std::move(*key)] = std::move(*value);
-            skipSpace();
-            if (pos_ < text_.size() && text_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (pos_ < text_.size() && text_[pos_] == '}') {
-                ++pos_;
-                return Json(std::move(members));
-            }
-            fail("expected , or }");
-            return std::nullopt;
+            members = std::move(renamed);
+            any = true;
         }
     }
+    return any;
+}
 
-    std::string_view text_;
-    size_t pos_ = 0;
-    std::string error_;
-};
+bool anyWide(const Json& value) {
+    if (value.is_string()) {
+        return isWide(value.get_ref<const std::string&>());
+    }
+    if (value.is_array()) {
+        for (const Json& item : value) {
+            if (anyWide(item)) {
+                return true;
+            }
+        }
+    }
+    if (value.is_object()) {
+        for (const auto& [name, item] : value.items()) {
+            if (isWide(name) || anyWide(item)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
-bool Json::asBool(bool fallback) const {
-    if (auto p = std::get_if<bool>(&value_))
-        return *p;
-    return fallback;
+const Json& member(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullJson();
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? nullJson() : *it;
 }
 
-int64_t Json::asInteger(int64_t fallback) const {
-    if (auto p = std::get_if<int64_t>(&value_))
-        return *p;
-    if (auto p = std::get_if<double>(&value_)) {
-        if (std::isfinite(*p) && *p >= -9.2e18 && *p <= 9.2e18)
-            return static_cast<int64_t>(*p);
+bool has(const Json& object, std::string_view key) {
+    return object.is_object() && object.contains(key);
+}
+
+bool asBool(const Json& value, bool fallback) {
+    return value.is_boolean() ? value.get<bool>() : fallback;
+}
+
+int64_t asInteger(const Json& value, int64_t fallback) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<uint64_t>();
+        return v <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(v) : fallback;
+    }
+    if (value.is_number_integer()) {
+        return value.get<int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v) && v >= -9.2e18 && v <= 9.2e18) {
+            return static_cast<int64_t>(v);
+        }
     }
     return fallback;
 }
 
-double Json::asNumber(double fallback) const {
-    if (auto p = std::get_if<int64_t>(&value_))
-        return static_cast<double>(*p);
-    if (auto p = std::get_if<double>(&value_))
-        return *p;
-    return fallback;
+double asNumber(const Json& value, double fallback) {
+    return value.is_number() ? value.get<double>() : fallback;
 }
 
-std::string Json::asString(std::string fallback) const {
-    if (auto p = std::get_if<std::string>(&value_))
-        return *p;
-    return fallback;
+std::string asString(const Json& value, std::string fallback) {
+    return value.is_string() ? value.get<std::string>() : fallback;
 }
 
-const Json::Array& Json::asArray() const {
-    static const Array empty;
-    if (auto p = std::get_if<std::shared_ptr<Array>>(&value_))
-        return **p;
-    return empty;
+const Json::array_t& asArray(const Json& value) {
+    static const Json::array_t empty;
+    return value.is_array() ? value.get_ref<const Json::array_t&>() : empty;
 }
 
-const Json::Object& Json::asObject() const {
-    static const Object empty;
-    if (auto p = std::get_if<std::shared_ptr<Object>>(&value_))
-        return **p;
-    return empty;
+const Json::object_t& asObject(const Json& value) {
+    static const Json::object_t empty;
+    return value.is_object() ? value.get_ref<const Json::object_t&>() : empty;
 }
 
-const Json& Json::operator[](std::string_view key) const {
-    const auto& members = asObject();
-    const auto it = members.find(std::string(key));
-    return it == members.end() ? nullJson() : it->second;
-}
-
-bool Json::has(std::string_view key) const {
-    return asObject().count(std::string(key)) != 0;
-}
-
-std::string Json::dump() const {
-    std::string out;
-    switch (value_.index()) {
-        case 0:
-            return "null";
-        case 1:
-            return std::get<bool>(value_) ? "true" : "false";
-        case 2:
-            return std::to_string(std::get<int64_t>(value_));
-        case 3: {
-            const double v = std::get<double>(value_);
-            if (!std::isfinite(v)) {
-                return "null";  // JSON has no infinities
-            }
-            // Shortest text that reads back the same; a double always shows it is one.
-            char buffer[32];
-            const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-            std::string text(buffer, error == std::errc() ? end : buffer);
-            if (text.find_first_of(".en") == std::string::npos) {
-                text += ".0";
-            }
-            return text;
+std::optional<Json> parseJson(std::string_view text, std::string* error) {
+    if (nestsTooDeeply(text)) {
+        if (error != nullptr) {
+            *error = "nested too deeply";
         }
-        case 4:
-            dumpString(std::get<std::string>(value_), out);
-            return out;
-        case 5: {
-            out += '[';
-            bool first = true;
-            for (const auto& item : asArray()) {
-                out += first ? "" : ",";
-                first = false;
-                out += item.dump();
-            }
-            return out + ']';
-        }
-        default: {
-            out += '{';
-            bool first = true;
-            for (const auto& [key, item] : asObject()) {
-                out += first ? "" : ",";
-                first = false;
-                dumpString(key, out);
-                out += ':';
-                out += item.dump();
-            }
-            return out + '}';
-        }
+        return std::nullopt;
     }
+    Json value;
+    try {
+        value = Json::parse(text);
+    } catch (const Json::parse_error& failure) {
+        if (error != nullptr) {
+            *error = failure.what();  // names the place
+        }
+        return std::nullopt;
+    }
+    recode(value, narrowed);
+    return value;
 }
 
-std::optional<Json> Json::parse(std::string_view text, std::string* error) {
-    return Parser(text).document(error);
+std::string dumpJson(const Json& value) {
+    if (!anyWide(value)) {
+        return value.dump();
+    }
+    Json wide = value;
+    recode(wide, widened);
+    return wide.dump();
 }
 
 }  // namespace vireo::tools

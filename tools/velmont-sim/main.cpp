@@ -1,12 +1,14 @@
 // velmont-sim: the replacement host. It runs as one of the four host models, offers the
 // host's automation object, loads the plug-in module through its registration, and is
-// driven through the control protocol on stdin/stdout (docs/control-protocol.md).
+// driven through the control protocol on stdin/stdout (docs/control-protocol.md) and, with
+// --http, by the browser console over local HTTP.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +19,17 @@
 
 #include "automation/class_registry.hpp"
 #include "control_session.hpp"
+#include "form_change_feed.hpp"
+#include "http_console.hpp"
 #include "narrator.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/queue_event_loop.hpp"
 #include "platform/services.hpp"
+#include "progress_line.hpp"
+#include "signal_watch.hpp"
 #include "sim/host/host_models.hpp"
 #include "sim/host/sim_host.hpp"
+#include "variant_json.hpp"
 
 namespace {
 
@@ -35,15 +42,42 @@ struct Options {
     std::string script;
     double scale = 1.0;
     bool rotatorWindow = false;
-    std::string log;       // protocol lines go here instead of standard output
-    bool narrate = false;  // plain words on standard output
+    std::string log;        // protocol lines go here instead of standard output
+    bool narrate = false;   // plain words on standard output
+    bool progress = false;  // a progress line on standard error while a run goes on
+    std::optional<std::pair<std::string, int>> http;  // address and port of the console
+    std::filesystem::path console;
 };
 
 void usage() {
     std::cerr << "usage: velmont-sim [--host sorrel|fenwick|larkin|ostrea] [--root DIR]\n"
                  "                   [--module FILE] [--scale N] [--script FILE]\n"
-                 "                   [--rotator-window] [--log FILE] [--narrate]\n"
-                 "Reads control requests, one JSON object a line, from the script or stdin.\n";
+                 "                   [--rotator-window] [--log FILE] [--narrate] [--progress]\n"
+                 "                   [--http [ADDR:]PORT] [--console DIR]\n"
+                 "Reads control requests, one JSON object a line, from the script or stdin.\n"
+                 "--http serves them and the browser console on ADDR (default 127.0.0.1) and\n"
+                 "PORT (0: any free one) until \"quit\", SIGINT or SIGTERM; its address, with\n"
+                 "the token every request needs, goes to standard error.\n";
+}
+
+// "[ADDR:]PORT"; an IPv6 address in brackets.
+std::optional<std::pair<std::string, int>> parseListenAddress(const std::string& text) {
+    std::string address = "127.0.0.1";
+    std::string port = text;
+    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        address = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+            address = address.substr(1, address.size() - 2);
+        }
+    }
+    int number = -1;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (address.empty() || error != std::errc() || end != port.data() + port.size() || number < 0 ||
+        number > 65535) {
+        return std::nullopt;
+    }
+    return std::pair{address, number};
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -64,6 +98,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.narrate = true;
             continue;
         }
+        if (arg == "--progress") {
+            options.progress = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h" || !(value = next())) {
             return std::nullopt;
         }
@@ -80,6 +118,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.script = *value;
         } else if (arg == "--log") {
             options.log = *value;
+        } else if (arg == "--http") {
+            options.http = parseListenAddress(*value);
+            if (!options.http)
+                return std::nullopt;
+        } else if (arg == "--console") {
+            options.console = *value;
         } else if (arg == "--scale") {
             const auto scale = platform::parseDecimal(*value);
             if (!scale || *scale <= 0.0)
@@ -98,11 +142,25 @@ std::filesystem::path programFolder() {
     return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+// The console page: the folder given, else the one installed beside the program, else the
+// source tree's.
+std::filesystem::path consoleFolder(const Options& options) {
+    if (!options.console.empty()) {
+        return options.console;
+    }
+    const auto installed = programFolder() / "../share/vireo/console";
+    std::error_code error;
+    return std::filesystem::is_directory(installed, error)
+               ? installed
+               : std::filesystem::path(VELMONT_CONSOLE_DIR);
+}
+
 // Reads request lines on its own thread and hands them to the user-interface thread.
+// Unless `endsInput`, the end of the file ends nothing: other clients may still speak.
 class RequestReader {
   public:
-    RequestReader(int fd, tools::ControlSession& session)
-        : fd_(fd), session_(session), thread_([this] { read(); }) {}
+    RequestReader(int fd, tools::ControlSession& session, bool endsInput)
+        : fd_(fd), session_(session), endsInput_(endsInput), thread_([this] { read(); }) {}
     ~RequestReader() {
         stop_ = true;
         thread_.join();
@@ -131,16 +189,20 @@ class RequestReader {
         if (!pending.empty()) {
             session_.submit(std::move(pending));
         }
-        session_.submitEndOfInput();
+        if (endsInput_) {
+            session_.submitEndOfInput();
+        }
     }
 
     int fd_;
     tools::ControlSession& session_;
+    bool endsInput_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
 int run(const Options& options) {
+    tools::holdEndingSignals();
     // Named as the host's executable, so a plug-in finds it in the process list.
     prctl(PR_SET_NAME, std::string(options.model.executable).c_str(), 0, 0, 0);
 
@@ -165,41 +227,53 @@ int run(const Options& options) {
     std::ostream& protocolOut = options.log.empty() ? std::cout : logFile;
     std::ostream nowhere(nullptr);
     tools::Narrator narrator(options.narrate ? std::cout : nowhere);
+    std::optional<tools::ProgressLine> progress;
+    if (options.progress) {
+        progress.emplace(std::cerr, isatty(STDERR_FILENO) != 0);
+    }
+    // Browsers listening on the console's event stream.
+    tools::EventStream events;
+    auto publish = [&](const tools::Json& event) {
+        if (options.http && events.listened()) {
+            events.publish(tools::dumpJson(event));
+        }
+    };
     std::mutex outputMutex;
     auto emit = [&](const tools::Json& message) {
+        if (progress) {
+            progress->breakLine();
+        }
         {
             std::lock_guard lock(outputMutex);
-            protocolOut << message.dump() << "\n" << std::flush;
+            protocolOut << tools::dumpJson(message) << "\n" << std::flush;
         }
-        if (message.has("event")) {
+        if (tools::has(message, "event")) {
             narrator.event(message);
+            publish(message);
+            if (progress && tools::asString(tools::member(message, "event")) == "sequenceLine") {
+                progress->sequenceLine(message);
+            }
         }
     };
     tools::FormDesk forms(emit);
-    // A calibration run's progress, on standard error, each time it has moved 10 % on.
-    std::atomic<int> toldProgress{-10};
-    forms.setWatch([&toldProgress](const platform::FormInstance& form, int32_t controlId) {
-        constexpr int32_t kSequenceForm = 217, kLog = 203, kProgress = 262;
-        if (form.definition().number != kSequenceForm || controlId != kProgress || !form.shown()) {
-            return;
-        }
-        const int progress = form.state(kProgress).progress;
-        int told = toldProgress.load();
-        if (form.text(263) == "00:00:00") {
-            told = toldProgress = -10;  // a new run; later its progress may also step back
-        }
-        if ((progress >= told + 10 || (progress == 100 && told != 100)) &&
-            toldProgress.compare_exchange_strong(told, progress)) {
-            std::string log = form.text(kLog);
-            while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) {
-                log.pop_back();
+    std::optional<tools::FormChangeFeed> formChanges;
+    if (options.http || options.progress) {
+        const bool inPlace = progress && progress->inPlace();
+        formChanges.emplace(loop, forms, publish, [&, inPlace](const tools::CalibrationView& view) {
+            if (inPlace) {
+                progress->calibration(view);  // the clock moves on between steps of 1 %
             }
-            const size_t cut = log.find_last_of('\n');
-            std::cerr << "calibration: " << progress << " %, elapsed " << form.text(263)
-                      << ", remaining " << form.text(264) << ": "
-                      << (cut == std::string::npos ? log : log.substr(cut + 1)) << std::endl;
-        }
-    });
+        });
+        forms.setWatch([&](int64_t instance, const platform::FormInstance& form, int32_t id) {
+            formChanges->changed(instance);
+            // Each step of the run's progress, told as the run takes it.
+            constexpr int32_t kRunProgress = 262;
+            if (progress && id == kRunProgress &&
+                form.definition().number == tools::kCalibrationWindow && form.shown()) {
+                progress->calibration(tools::viewCalibration(&form));
+            }
+        });
+    }
     platform::ScopedServices services(
         {&clock, &loop, &files, &config, &processes, &library, &ui, &forms});
     if (options.rotatorWindow) {
@@ -224,6 +298,21 @@ int run(const Options& options) {
         }
     }
     auto host = automation::makeRef<sim::SimHost>();
+    if (options.http) {
+        host->sim_setCallListener([&](const sim::HostCall& call) {
+            if (!events.listened()) {
+                return;
+            }
+            tools::Json::array_t arguments;
+            for (const auto& argument : call.arguments) {
+                arguments.push_back(tools::toJson(argument));
+            }
+            publish(tools::Json::object_t{{"event", "hostCall"},
+                                          {"operation", call.operation},
+                                          {"arguments", std::move(arguments)},
+                                          {"result", static_cast<int64_t>(call.result)}});
+        });
+    }
     sim::HostRegistration registration(options.model.progId, host);
     automation::Ref<automation::Dispatch> option;
     if (automation::ClassRegistry::createObject("Vireo.VROObject", option) != automation::kOk) {
@@ -242,9 +331,12 @@ int run(const Options& options) {
              loop, &can, &library, &forms, &choosers, &ui, &loop},
             emit);
         session.setListener({[&](const tools::Json& request) {
+                                 if (progress) {
+                                     progress->breakLine();
+                                 }
                                  if (logFile.is_open()) {
                                      std::lock_guard lock(outputMutex);
-                                     logFile << "> " << request.dump() << "\n";
+                                     logFile << "> " << tools::dumpJson(request) << "\n";
                                  }
                                  narrator.begin(request);
                              },
@@ -259,9 +351,39 @@ int run(const Options& options) {
                 return 2;
             }
         }
+        std::optional<tools::HttpConsole> console;
+        if (options.http) {
+            console.emplace(
+                tools::HttpConsole::Settings{options.http->first, options.http->second,
+                                             consoleFolder(options), tools::randomToken()},
+                [&](std::string request, tools::ControlSession::Reply reply) {
+                    session.submit(std::move(request), [&, reply](const tools::Json& response) {
+                        if (logFile.is_open()) {
+                            std::lock_guard lock(outputMutex);
+                            logFile << tools::dumpJson(response) << "\n";
+                        }
+                        reply(response);
+                    });
+                },
+                events);
+            std::string error;
+            if (!console->start(error)) {
+                std::cerr << "velmont-sim: " << error << "\n";
+                return 2;
+            }
+            std::cerr << "console: " << console->url() << std::endl;
+        }
         {
-            RequestReader reader(fd, session);
+            tools::SignalWatch signals([&session] { session.submitEndOfInput(); });
+            // With the console, only a script's end ends the program: stdin may be closed.
+            RequestReader reader(fd, session, !options.http || !options.script.empty());
             loop.run();
+        }
+        if (console) {
+            console->stop();  // requests still waiting get their refusal
+        }
+        if (formChanges) {
+            formChanges->stop();
         }
         // What is still posted (a plug-in worker's wake-up after its return, the session's
         // own tasks) runs while the plug-in's code and the session are still here: a task
@@ -271,6 +393,7 @@ int run(const Options& options) {
             ::close(fd);
         }
     }
+    host->sim_setCallListener({});
     option.reset();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;

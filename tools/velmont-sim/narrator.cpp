@@ -28,28 +28,28 @@ std::string framed(const char* open, const std::string& text, const char* close)
 
 // A control as a person reads it off the screen.
 std::string plainControl(const Json& c) {
-    const std::string kind = c["kind"].asString();
-    const std::string text = c["text"].asString();
+    const std::string kind = asString(member(c, "kind"));
+    const std::string text = asString(member(c, "text"));
     std::string line;
     if (kind == "tabControl") {
-        const auto& items = c["items"].asArray();
-        const int64_t selected = c["selection"].asInteger(-1);
+        const auto& items = asArray(member(c, "items"));
+        const int64_t selected = asInteger(member(c, "selection"), -1);
         line = "tabs:";
         for (size_t i = 0; i < items.size(); ++i) {
-            const std::string label = items[i].asString();
+            const std::string label = asString(items[i]);
             line.append(static_cast<int64_t>(i) == selected ? framed(" [", label, "]")
                                                             : framed(" ", label, ""));
         }
     } else if (kind == "comboBox" || kind == "listBox") {
-        const auto& items = c["items"].asArray();
-        const int64_t selected = c["selection"].asInteger(-1);
+        const auto& items = asArray(member(c, "items"));
+        const int64_t selected = asInteger(member(c, "selection"), -1);
         line = framed("list ",
                       selected >= 0 && selected < static_cast<int64_t>(items.size())
-                          ? quoted(items[static_cast<size_t>(selected)].asString())
+                          ? quoted(asString(items[static_cast<size_t>(selected)]))
                           : std::string("(none)"),
                       "");
     } else if (kind == "checkBox" || kind == "radioButton") {
-        line = framed(c["checked"].asBool() ? "[x] " : "[ ] ", text, "");
+        line = framed(asBool(member(c, "checked")) ? "[x] " : "[ ] ", text, "");
     } else if (kind == "button") {
         line = framed("[", text, "]");
     } else if (kind == "edit") {
@@ -59,7 +59,7 @@ std::string plainControl(const Json& c) {
     } else {
         line = quoted(text);
     }
-    if (!c["enabled"].asBool(true)) {
+    if (!asBool(member(c, "enabled"), true)) {
         line += " (disabled)";
     }
     return line;
@@ -68,7 +68,7 @@ std::string plainControl(const Json& c) {
 }  // namespace
 
 void Narrator::begin(const Json& request) {
-    const std::string say = request["say"].asString();
+    const std::string say = asString(member(request, "say"));
     if (!say.empty()) {
         std::lock_guard lock(mutex_);
         out_ << "* " << say << "\n" << std::flush;
@@ -76,64 +76,67 @@ void Narrator::begin(const Json& request) {
 }
 
 void Narrator::end(const Json& request, const Json& response) {
-    if (request["say"].asString().empty()) {
+    if (asString(member(request, "say")).empty()) {
         return;
     }
     std::lock_guard lock(mutex_);
-    if (!response["ok"].asBool()) {
-        out_ << "    failed: " << response["error"].asString() << "\n";
+    if (!asBool(member(response, "ok"))) {
+        out_ << "    failed: " << asString(member(response, "error")) << "\n";
         return;
     }
-    const std::string op = request["op"].asString();
+    const std::string op = asString(member(request, "op"));
     if (op == "call") {
-        const std::string name = request["name"].asString();
-        out_ << "    " << name << " answered " << response["result"].dump();
+        const std::string name = asString(member(request, "name"));
+        out_ << "    " << name << " answered " << dumpJson(member(response, "result"));
         if (name == "Install" || name == "InstallEx") {
-            out_ << (response["result"].asBool(true) ? " (not installed)" : " (installed)");
+            out_ << (asBool(member(response, "result"), true) ? " (not installed)"
+                                                              : " (installed)");
         }
         out_ << "\n";
     } else if (op == "forms") {
-        for (const Json& f : response["forms"].asArray()) {
+        for (const Json& f : asArray(member(response, "forms"))) {
             form(f);
         }
-        if (response["forms"].asArray().empty()) {
+        if (asArray(member(response, "forms")).empty()) {
             out_ << "    (none)\n";
         }
     } else if (op == "hostCalls") {
-        for (const Json& call : response["calls"].asArray()) {
-            out_ << "    host call " << call["operation"].asString() << " "
-                 << call["arguments"].dump() << "\n";
+        for (const Json& call : asArray(member(response, "calls"))) {
+            out_ << "    host call " << asString(member(call, "operation")) << " "
+                 << dumpJson(member(call, "arguments")) << "\n";
         }
     } else if (op == "can") {
-        for (const Json& line : response["traffic"].asArray()) {
-            out_ << "    " << line.asString() << "\n";
+        for (const Json& line : asArray(member(response, "traffic"))) {
+            out_ << "    " << asString(line) << "\n";
         }
     } else if (op == "hostState") {
-        if (response["menuItems"].asArray().empty() && response["measurements"].asArray().empty()) {
+        if (asArray(member(response, "menuItems")).empty() &&
+            asArray(member(response, "measurements")).empty()) {
             out_ << "    no menu item, no sequence command\n";
         }
-        for (const Json& item : response["menuItems"].asArray()) {
-            out_ << "    menu item " << item["id"].asInteger() << " "
-                 << quoted(item["path"].asString()) << "\n";
+        for (const Json& item : asArray(member(response, "menuItems"))) {
+            out_ << "    menu item " << asInteger(member(item, "id")) << " "
+                 << quoted(asString(member(item, "path"))) << "\n";
         }
-        for (const Json& item : response["measurements"].asArray()) {
-            out_ << "    sequence command " << item["keyword"].asString() << " (handle "
-                 << item["handle"].asInteger() << ")\n";
+        for (const Json& item : asArray(member(response, "measurements"))) {
+            out_ << "    sequence command " << asString(member(item, "keyword")) << " (handle "
+                 << asInteger(member(item, "handle")) << ")\n";
         }
     } else if (op == "boxes") {
-        if (response["boxes"].asArray().empty()) {
+        if (asArray(member(response, "boxes")).empty()) {
             out_ << "    (none)\n";
         }
-        for (const Json& box : response["boxes"].asArray()) {
-            out_ << "    box " << quoted(box["title"].asString()) << ": " << box["text"].asString()
-                 << " -> " << box["answer"].asString() << "\n";
+        for (const Json& box : asArray(member(response, "boxes"))) {
+            out_ << "    box " << quoted(asString(member(box, "title"))) << ": "
+                 << asString(member(box, "text")) << " -> " << asString(member(box, "answer"))
+                 << "\n";
         }
     } else if (op == "readFile") {
-        if (!response["exists"].asBool()) {
-            out_ << "    " << request["path"].asString() << " does not exist\n";
+        if (!asBool(member(response, "exists"))) {
+            out_ << "    " << asString(member(request, "path")) << " does not exist\n";
         } else {
-            out_ << "    " << request["path"].asString() << ":\n";
-            const std::string text = response["text"].asString();
+            out_ << "    " << asString(member(request, "path")) << ":\n";
+            const std::string text = asString(member(response, "text"));
             for (size_t start = 0; start < text.size();) {
                 size_t end = text.find('\n', start);
                 if (end == std::string::npos) {
@@ -144,52 +147,55 @@ void Narrator::end(const Json& request, const Json& response) {
             }
         }
     } else if (op == "sequence") {
-        const double minutes = static_cast<double>(response["clockMs"].asInteger()) / 60000.0;
-        out_ << "    " << response["stored"].asArray().size() << " lines "
-             << (request["run"].asBool(true) ? "ran in " : "loaded in ")
+        const double minutes =
+            static_cast<double>(asInteger(member(response, "clockMs"))) / 60000.0;
+        out_ << "    " << asArray(member(response, "stored")).size() << " lines "
+             << (asBool(member(request, "run"), true) ? "ran in " : "loaded in ")
              << platform::formatC("%.1f", minutes) << " minutes of clock time\n";
-        for (const Json& file : response["dataFiles"].asArray()) {
-            out_ << "    data file " << file["systemPath"].asString() << ", "
-                 << file["bytes"].asInteger() << " bytes (here: " << file["path"].asString()
-                 << ")\n";
+        for (const Json& file : asArray(member(response, "dataFiles"))) {
+            out_ << "    data file " << asString(member(file, "systemPath")) << ", "
+                 << asInteger(member(file, "bytes"))
+                 << " bytes (here: " << asString(member(file, "path")) << ")\n";
         }
     } else if (op == "help") {
-        for (const Json& shown : response["help"].asArray()) {
-            out_ << "    help file " << shown["file"].asString() << ", topic "
-                 << quoted(shown["topic"].asString()) << "\n";
+        for (const Json& shown : asArray(member(response, "help"))) {
+            out_ << "    help file " << asString(member(shown, "file")) << ", topic "
+                 << quoted(asString(member(shown, "topic"))) << "\n";
         }
     }
 }
 
 void Narrator::form(const Json& f) {
-    const std::string title = f["title"].asString();
-    out_ << "    window " << f["number"].asInteger()
+    const std::string title = asString(member(f, "title"));
+    out_ << "    window " << asInteger(member(f, "number"))
          << (title.empty() ? std::string() : framed(" ", quoted(title), ""))
-         << (f["visible"].asBool() ? "" : " (not visible)") << ":\n";
-    for (const Json& c : f["controls"].asArray()) {
-        if (c["visible"].asBool(true)) {
+         << (asBool(member(f, "visible")) ? "" : " (not visible)") << ":\n";
+    for (const Json& c : asArray(member(f, "controls"))) {
+        if (asBool(member(c, "visible"), true)) {
             out_ << "      " << plainControl(c) << "\n";
         }
     }
 }
 
 void Narrator::event(const Json& event) {
-    const std::string kind = event["event"].asString();
+    const std::string kind = asString(member(event, "event"));
     std::lock_guard lock(mutex_);
     if (kind == "formShown" || kind == "formHidden") {
         out_ << "    window " << (kind == "formShown" ? "shown: " : "hidden: ")
-             << quoted(event["title"].asString()) << "\n";
+             << quoted(asString(member(event, "title"))) << "\n";
     } else if (kind == "messageBox") {
-        out_ << "    message box " << quoted(event["title"].asString()) << " ("
-             << event["buttons"].asString() << "): " << event["text"].asString() << "\n";
-    } else if (kind == "sequenceLine" && event["phase"].asString() == "end") {
-        const double minutes = static_cast<double>(event["clockMs"].asInteger()) / 60000.0;
+        out_ << "    message box " << quoted(asString(member(event, "title"))) << " ("
+             << asString(member(event, "buttons")) << "): " << asString(member(event, "text"))
+             << "\n";
+    } else if (kind == "sequenceLine" && asString(member(event, "phase")) == "end") {
+        const double minutes = static_cast<double>(asInteger(member(event, "clockMs"))) / 60000.0;
         out_ << "    " << platform::formatC("%6.1f", minutes) << " min  line "
-             << event["line"].asInteger() << ": "
-             << (event.has("stored") ? event["stored"] : event["text"]).asString() << "\n";
+             << asInteger(member(event, "line")) << ": "
+             << asString((has(event, "stored") ? member(event, "stored") : member(event, "text")))
+             << "\n";
     } else if (kind == "fileChooser") {
-        out_ << "    file chooser " << quoted(event["title"].asString()) << " starting at "
-             << event["path"].asString() << "\n";
+        out_ << "    file chooser " << quoted(asString(member(event, "title"))) << " starting at "
+             << asString(member(event, "path")) << "\n";
     }
 }
 

@@ -10,10 +10,13 @@ using automation::Variant;
 namespace {
 
 std::optional<Variant> valueFromJson(const Json& json, std::string& error) {
-    if (json.isBool())
-        return Variant(json.asBool());
-    if (json.isInteger()) {
-        const int64_t v = json.asInteger();
+    if (json.is_boolean())
+        return Variant(asBool(json));
+    if (json.is_number_unsigned() && json.get<uint64_t>() > uint64_t{INT64_MAX}) {
+        return Variant(json.get<uint64_t>());
+    }
+    if (json.is_number_integer()) {
+        const int64_t v = asInteger(json);
         if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
             return Variant(static_cast<int32_t>(v));
         }
@@ -24,42 +27,42 @@ std::optional<Variant> valueFromJson(const Json& json, std::string& error) {
             return Variant(static_cast<uint64_t>(v));
         return Variant(static_cast<double>(v));
     }
-    if (json.isNumber())
-        return Variant(json.asNumber());
-    if (json.isString())
-        return Variant::text(json.asString());
-    if (json.isNull())
+    if (json.is_number())
+        return Variant(asNumber(json));
+    if (json.is_string())
+        return Variant::text(asString(json));
+    if (json.is_null())
         return Variant();
-    if (!json.isObject() || json.asObject().size() != 1) {
+    if (!json.is_object() || asObject(json).size() != 1) {
         error = "an argument must be a number, text, bool, null or one typed form";
         return std::nullopt;
     }
-    const auto& [type, inner] = *json.asObject().begin();
-    if (type == "int32" && inner.isInteger())
-        return Variant(static_cast<int32_t>(inner.asInteger()));
-    if (type == "uint32" && inner.isInteger())
-        return Variant(static_cast<uint32_t>(inner.asInteger()));
+    const auto& [type, inner] = *asObject(json).begin();
+    if (type == "int32" && inner.is_number_integer())
+        return Variant(static_cast<int32_t>(asInteger(inner)));
+    if (type == "uint32" && inner.is_number_integer())
+        return Variant(static_cast<uint32_t>(asInteger(inner)));
     if (type == "uint64") {
-        if (inner.isInteger() && inner.asInteger() >= 0) {
-            return Variant(static_cast<uint64_t>(inner.asInteger()));
+        if (inner.is_number_unsigned()) {
+            return Variant(inner.get<uint64_t>());
         }
-        const std::string text = inner.asString();
+        const std::string text = asString(inner);
         uint64_t value = 0;
         const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (inner.isString() && failure == std::errc() && end == text.data() + text.size()) {
+        if (inner.is_string() && failure == std::errc() && end == text.data() + text.size()) {
             return Variant(value);
         }
     }
-    if (type == "double" && inner.isNumber())
-        return Variant(inner.asNumber());
-    if (type == "bool" && inner.isBool())
-        return Variant(inner.asBool());
-    if (type == "text" && inner.isString())
-        return Variant::text(inner.asString());
-    if (type == "textArray" && inner.isArray()) {
+    if (type == "double" && inner.is_number())
+        return Variant(asNumber(inner));
+    if (type == "bool" && inner.is_boolean())
+        return Variant(asBool(inner));
+    if (type == "text" && inner.is_string())
+        return Variant::text(asString(inner));
+    if (type == "textArray" && inner.is_array()) {
         automation::TextArray items;
-        for (const auto& item : inner.asArray()) {
-            items.push_back(automation::widen(item.asString()));
+        for (const auto& item : asArray(inner)) {
+            items.push_back(automation::widen(asString(item)));
         }
         return Variant(std::move(items));
     }
@@ -71,13 +74,13 @@ std::optional<Variant> valueFromJson(const Json& json, std::string& error) {
 
 std::optional<CallArguments> argumentsFromJson(const Json& arguments, std::string& error) {
     CallArguments call;
-    if (!arguments.isNull() && !arguments.isArray()) {
+    if (!arguments.is_null() && !arguments.is_array()) {
         error = "args must be an array";
         return std::nullopt;
     }
-    for (const auto& argument : arguments.asArray()) {
-        if (argument.isObject() && argument.has("ref") && argument.asObject().size() == 1) {
-            auto initial = valueFromJson(argument["ref"], error);
+    for (const auto& argument : asArray(arguments)) {
+        if (argument.is_object() && has(argument, "ref") && asObject(argument).size() == 1) {
+            auto initial = valueFromJson(member(argument, "ref"), error);
             if (!initial)
                 return std::nullopt;
             call.outputs.push_back(std::move(*initial));
@@ -108,7 +111,7 @@ Json toJson(const Variant& value) {
         case Variant::Type::Text:
             return Json(automation::narrow(*v.get<automation::AutomationText>()));
         case Variant::Type::TextArray: {
-            Json::Array items;
+            Json::array_t items;
             for (const auto& item : *v.textArray()) {
                 items.emplace_back(automation::narrow(item));
             }

@@ -110,7 +110,7 @@ int main() {
     std::mutex outputMutex;
     auto emit = [&](const tools::Json& message) {
         std::lock_guard lock(outputMutex);
-        std::cout << message.dump() << "\n" << std::flush;
+        std::cout << tools::dumpJson(message) << "\n" << std::flush;
     };
     auto inbox = std::make_shared<Inbox>();
     {

@@ -1,11 +1,14 @@
 #include "cal_commands.hpp"
 
+#include <filesystem>
+
 #include "calibration/calibration_table.hpp"
 #include "calibration/raw_file_format.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "measurement/torque_statistics.hpp"
 #include "platform/numeric_text.hpp"
+#include "table_plot.hpp"
 
 namespace vireo::tools {
 
@@ -16,7 +19,21 @@ constexpr const char* kUsage =
     "       vireo-cal eval TABLE.cal T [T ...]\n"
     "       vireo-cal torque TABLE.cal T RATIO\n"
     "       vireo-cal rebuild TABLE.cal [--background]\n"
-    "       vireo-cal background TABLE.cal\n";
+    "       vireo-cal background TABLE.cal\n"
+    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "summary     chip, description, date and the calibrated range\n"
+    "eval        zero-field ratio and torque coefficient at each temperature T (K)\n"
+    "torque      torque (N m) of a bridge ratio at T\n"
+    "rebuild     rebuild TABLE from its raw file TABLE.DAT and fit it\n"
+    "background  cut TABLE back to its calibration, append the background section from\n"
+    "            TEMP.DAT beside it, fit it\n"
+    "plot        draw the zero-field ratio and the torque coefficient against temperature,\n"
+    "            the table's curves over the rows they come from, with gnuplot; written to\n"
+    "            TABLE.png beside the table (TABLE.cal gives TABLE.png) unless -o names a\n"
+    "            .png or .svg file\n";
 
 // A number as typed on the command line, read with a decimal point; nothing unless the
 // whole argument is a finite decimal number.
@@ -79,10 +96,52 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
     return fitAndLoad(table, fit, path, true, out, errors);
 }
 
+// The table's curves over its rows, drawn by gnuplot; by default TABLE.png beside the table.
+int plot(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
+    const std::string& path = arguments[1];
+    std::string output = std::filesystem::path(path).replace_extension(".png").string();
+    if (arguments.size() == 4 && arguments[2] == "-o") {
+        output = arguments[3];
+    } else if (arguments.size() != 2) {
+        errors << kUsage;
+        return 2;
+    }
+    const auto format = plotFormatOf(output);
+    if (!format) {
+        errors << "vireo-cal: " << output << ": the plot is written as .png or .svg\n";
+        return 2;
+    }
+    const auto table = readTablePlot(path);
+    if (!table) {
+        errors << "vireo-cal: " << path << ": Calibration File could not be loaded!\n";
+        return 1;
+    }
+    const auto script = gnuplotScript(*table, output, *format);
+    if (!script) {
+        errors << "vireo-cal: the output name holds a control character\n";
+        return 2;
+    }
+    const auto gnuplot = findGnuplot();
+    if (!gnuplot) {
+        errors << "vireo-cal: plot needs gnuplot, which is not installed (on Debian: apt-get "
+                  "install gnuplot-nox)\n";
+        return 1;
+    }
+    if (runGnuplot(*gnuplot, *script, output, errors) != 0) {
+        return 1;
+    }
+    out << "vireo-cal: wrote " << output << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
                   std::ostream& errors) {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        out << kUsage << kHelp;
+        return 0;
+    }
     if (arguments.size() < 2) {
         errors << kUsage;
         return 2;
@@ -99,6 +158,9 @@ int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (command == "background" && arguments.size() == 2) {
         return background(path, out, errors);
+    }
+    if (command == "plot") {
+        return plot(arguments, out, errors);
     }
     std::vector<double> numbers;
     for (size_t i = 2; i < arguments.size(); ++i) {
