@@ -393,7 +393,6 @@ int run(const Options& options) {
             ::close(fd);
         }
     }
-    host->sim_setCallListener({});
     option.reset();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;
