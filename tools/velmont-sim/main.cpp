@@ -231,6 +231,14 @@ int run(const Options& options) {
     if (options.progress) {
         progress.emplace(std::cerr, isatty(STDERR_FILENO) != 0);
     }
+    // Lines on standard output start below a progress line shown in place on the same screen.
+    const bool sharedScreen = progress && progress->inPlace() && isatty(STDOUT_FILENO) != 0 &&
+                              (options.log.empty() || options.narrate);
+    auto startOwnLine = [&] {
+        if (sharedScreen) {
+            progress->breakLine();
+        }
+    };
     // Browsers listening on the console's event stream.
     tools::EventStream events;
     auto publish = [&](const tools::Json& event) {
@@ -240,9 +248,7 @@ int run(const Options& options) {
     };
     std::mutex outputMutex;
     auto emit = [&](const tools::Json& message) {
-        if (progress) {
-            progress->breakLine();
-        }
+        startOwnLine();
         {
             std::lock_guard lock(outputMutex);
             protocolOut << tools::dumpJson(message) << "\n" << std::flush;
@@ -331,9 +337,7 @@ int run(const Options& options) {
              loop, &can, &library, &forms, &choosers, &ui, &loop},
             emit);
         session.setListener({[&](const tools::Json& request) {
-                                 if (progress) {
-                                     progress->breakLine();
-                                 }
+                                 startOwnLine();
                                  if (logFile.is_open()) {
                                      std::lock_guard lock(outputMutex);
                                      logFile << "> " << tools::dumpJson(request) << "\n";
@@ -393,7 +397,6 @@ int run(const Options& options) {
             ::close(fd);
         }
     }
-    host->sim_setCallListener({});
     option.reset();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;
