@@ -52,8 +52,10 @@ class CalibrationDialogTest : public MainDialogTest {
         // A run still shown is closed or aborted before uninstall.
         if (sequence.isShown()) {
             yesNo = Answer::Yes;
+            platform.loop.processPending();  // an ended run gives Close back in its last post
             runForm().click(seq::kAbort);
             waitForEnd();
+            platform.loop.processPending();
             if (sequence.isShown()) {
                 runForm().click(seq::kAbort);
             }
@@ -88,13 +90,14 @@ class CalibrationDialogTest : public MainDialogTest {
         platform.ui.queueFile(path);
         calPage(216).click(ui::new_table_page::kBrowse);
     }
-    // A User Defined run short enough to finish: 300 to 350 K in 10 K steps at 10000 Oe.
-    void setShortRun() {
+    // A User Defined run short enough to finish: 300 to 350 K in steps of `delta` K at
+    // 10000 Oe.
+    void setShortRun(const char* delta = "10") {
         dialogForm().select(ui::calibration_form::kTabControl, 2);
         calPage(210).click(tf::kUserDefined);
         calPage(210).type(tf::kMin, "300");
         calPage(210).type(tf::kMax, "350");
-        calPage(210).type(tf::kDelta, "10");
+        calPage(210).type(tf::kDelta, delta);
         calPage(210).type(tf::kField, "10000");
     }
     void calibrate() {
@@ -291,6 +294,7 @@ TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
     EXPECT_EQ(runForm().state(seq::kProgress).progress, 100);
     EXPECT_FALSE(runForm().state(seq::kPause).enabled);
     EXPECT_EQ(sequence.lastLogLine(), " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ");
+    EXPECT_FALSE(logHas("Bridge-2"));  // the coil moved the bridge
     EXPECT_EQ(table.loadedPath(), kTable);
     // The Cal Table page names the table the run loaded, as its Browse would.
     EXPECT_EQ(dialog.calibrationTableName(), kTable);
@@ -302,6 +306,39 @@ TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
     runForm().click(seq::kAbort);
     EXPECT_FALSE(sequence.isShown());
     EXPECT_TRUE(dialogForm().state(ui::calibration_form::kCalibrate).enabled);
+}
+
+// On the CAN bridge of a hardware host, a calibration coil that no longer moves bridge 2:
+// the run warns at every calibration temperature, in its log and in CalError.log, and
+// goes on to its end, where no coefficient is fit to use.
+TEST_F(CalibrationDialogTest, ABrokenCoilGivesTheBridge2WarningAtEveryTemperature) {
+    install("fenwick", 65536);
+    platform.files.makeDirectories(kFolder);
+    platform.files.makeDirectories("C:\\KvFenwick\\Vireo\\TempCal");
+    ASSERT_TRUE(can.set("coilBroken", 1));
+    openDialog();
+    chooseTable(kTable);
+    setShortRun("25");
+    calibrate();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Failed);
+    EXPECT_EQ(sequence.lastLogLine(), " * * * ERROR CREATING CALIBRATION FILE * * * ");
+    const std::string warning = "Warning: Bridge-2 change less than 200 uOhms at ";
+    const std::string log = runForm().text(seq::kLog);
+    const std::string errorLog =
+        platform.files.readAll("C:\\KvFenwick\\Vireo\\TempCal\\CalError.log").value_or("");
+    for (const std::string* text : {&log, &errorLog}) {
+        std::vector<std::string> temperatures;
+        for (size_t at = text->find(warning); at != std::string::npos;
+             at = text->find(warning, at + 1)) {
+            const size_t from = at + warning.size();
+            temperatures.push_back(text->substr(from, text->find(" deg K.", from) - from));
+        }
+        ASSERT_EQ(temperatures.size(), 3u) << *text;
+        EXPECT_NEAR(std::stod(temperatures[0]), 300, 1);
+        EXPECT_NEAR(std::stod(temperatures[2]), 350, 1);
+    }
+    EXPECT_NE(log.find(" Possible Cal-coil failure.\r\n"), std::string::npos);
 }
 
 TEST_F(CalibrationDialogTest, AbortIsConfirmedAndHidesTheWindowWithoutATable) {
