@@ -1,8 +1,12 @@
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cal_commands.hpp"
 #include "calibration/calibration_table.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
@@ -12,6 +16,7 @@
 #include "ui/calibration/typed_bounds.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
+#include "ui/measure/measurement_dialog.hpp"
 
 namespace vireo::test {
 namespace {
@@ -23,6 +28,9 @@ namespace tf = ui::temp_field_page;
 
 constexpr const char* kFolder = "C:\\KvLarkin\\Vireo\\TempCal\\";
 const std::string kTable = std::string(kFolder) + "chip.cal";
+const std::string kRaw = std::string(kFolder) + "chip.DAT";
+const std::string kTemp = std::string(kFolder) + "TEMP.DAT";
+constexpr const char* kCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
 constexpr const char* kQuestion =
     "Performing a Calibration may take several hours.\nAre you sure you wish to continue?";
 constexpr const char* kAbortQuestion =
@@ -127,6 +135,25 @@ class CalibrationDialogTest : public MainDialogTest {
     bool logHas(const std::string& part) {
         return runForm().text(ui::sequence_form::kLog).find(part) != std::string::npos;
     }
+    std::string file(const std::string& path) const {
+        return platform.files.readAll(path).value_or("<none>");
+    }
+    static int occurrences(const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    // Waits for the run's end, lets its last post give Close back and presses Close.
+    void closeAtTheEnd(CalibrationOutcome expected) {
+        ASSERT_TRUE(waitForEnd());
+        platform.loop.processPending();
+        EXPECT_EQ(sequence.lastOutcome(), expected) << runForm().text(seq::kLog);
+        EXPECT_EQ(runForm().text(seq::kAbort), "Close");
+        runForm().click(seq::kAbort);
+        EXPECT_FALSE(sequence.isShown());
+    }
 
     static constexpr double kRunScale = 2e5;
     static constexpr int64_t kHour = 3600 * 1000;
@@ -136,6 +163,7 @@ class CalibrationDialogTest : public MainDialogTest {
     CalibrationTableFit fit{table};
     ui::CDlgCalSeq sequence;
     ui::CDlgCal calDialog{sequence};
+    ui::CDlgMeasure measureDialog;  // for the tests that press its Measure
 
   private:
     std::tuple<CalibrationTable*, CalibrationTableBuilder*, CalibrationTableFit*> saved_;
@@ -339,6 +367,175 @@ TEST_F(CalibrationDialogTest, ABrokenCoilGivesTheBridge2WarningAtEveryTemperatur
         EXPECT_NEAR(std::stod(temperatures[2]), 350, 1);
     }
     EXPECT_NE(log.find(" Possible Cal-coil failure.\r\n"), std::string::npos);
+}
+
+// The simulated chip's torque coefficient at user temperature t (CHW_Sim's bridge: 0.001
+// ohm per mA of coil current, resistance T^2 / 3000 + 678.9 at the system temperature T =
+// t + 0.1).
+double simTorqueCoefficient(double t, double field, double coilCurrent) {
+    const double resistance = (t + 0.1) * (t + 0.1) / 3000.0 + 678.9;
+    return field * CalibrationTableBuilder::kCoilConstant *
+           CalibrationTableBuilder::kTeslaPerOersted * resistance / (0.001 * coilCurrent);
+}
+
+// The default Fine calibration through the forms, from its estimate to its table. While it
+// runs nothing else may take the instrument or the table; at its end Close is offered, the
+// table holds the simulated chip's coefficients and is what vireo-cal rebuilds from the raw
+// file.
+TEST_F(CalibrationDialogTest, TheDefaultFineRunShowsItsEstimateAndEndsWithItsTable) {
+    optionState().measurementDialog = &measureDialog;
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    calPage(216).type(ui::new_table_page::kChip, "VX-1");
+    calibrate();
+    ASSERT_TRUE(sequence.isShown());
+    // The clock stands still: the first display is the whole estimate.
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, 1000, 1e-3));
+    EXPECT_EQ(runForm().text(seq::kRemaining), "09:49:00");
+    EXPECT_EQ(runForm().text(seq::kElapsed), "00:00:00");
+
+    platform.ui.clearRecords();
+    EXPECT_EQ(call("SubmitDatafile", {automation::Variant::text("C:\\x.dat"), int32_t{0}}),
+              automation::Variant(int32_t{1}));
+    EXPECT_FALSE(uninstall());
+    mainForm().click(ui::main_form::kMeasure);  // opens the measurement dialog, after a note
+    ASSERT_NE(measureDialog.form(), nullptr);
+    platform.ui.clearRecords();
+    measureDialog.form()->click(ui::measure_form::kMeasure);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Measurement can not be performed while "
+                                                   "CALIBRATION SEQUENCE is running."});
+
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Completed);
+    EXPECT_EQ(runForm().text(seq::kAbort), "Close");
+    EXPECT_TRUE(runForm().state(seq::kAbort).enabled);
+    EXPECT_EQ(runForm().state(seq::kProgress).progress, 100);
+    EXPECT_EQ(runForm().text(seq::kRemaining), "00:00:00");
+    EXPECT_EQ(sequence.lastLogLine(), kCompleted);
+    EXPECT_EQ(table.loadedPath(), kTable);
+    EXPECT_EQ(dialog.calibrationTableName(), kTable);
+    EXPECT_EQ(occurrences(file(kRaw), "\"Tq+1\""), 5 * (4 + 11 + 19));  // every coil block
+    // Calibration temperatures of the three ramp-up bands.
+    for (double t : {2.933, 5.0, 17.0, 60.0, 75.0, 200.0, 350.0}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(table.torqueCoefficientAt(t) / simTorqueCoefficient(t, 90000, 1.965), 1.0,
+                    0.01);
+    }
+    EXPECT_FALSE(uninstall());  // until Close
+    platform.ui.clearRecords();
+    measureDialog.form()->click(ui::measure_form::kMeasure);
+    EXPECT_FALSE(boxes().empty());
+    runForm().click(seq::kAbort);
+    EXPECT_FALSE(sequence.isShown());
+
+    const std::string built = file(kTable);
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(tools::runCalCommand({"rebuild", kTable}, out, errors), 0) << errors.str();
+    EXPECT_EQ(file(kTable), built);
+}
+
+// Background runs started with Begin on the Background Cal page, twice each with the raw
+// file of the calibration and twice without: the table keeps one background section,
+// TEMP.DAT goes, and the table still names its chip.
+TEST_F(CalibrationDialogTest, BackgroundRunsThroughBeginKeepOneSection) {
+    namespace bg = ui::background_page;
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    calPage(216).type(ui::new_table_page::kChip, "VX-9");
+    setShortRun();
+    calibrate();
+    closeAtTheEnd(CalibrationOutcome::Completed);
+
+    for (const bool withRaw : {true, false}) {
+        SCOPED_TRACE(withRaw ? "with raw file" : "without raw file");
+        if (!withRaw) {
+            ASSERT_TRUE(platform.files.remove(kRaw));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            dialog.SelectPage(4);
+            page(205).click(withRaw ? bg::kRunNew : bg::kRunPrecision);
+            page(205).type(bg::kMin, "300");
+            page(205).type(bg::kMax, "350");
+            if (!withRaw) {
+                page(205).type(bg::kDelta, "10");
+            }
+            yesNo = Answer::Yes;
+            page(205).click(bg::kBegin);
+            yesNo = Answer::No;
+            ASSERT_TRUE(sequence.isShown());
+            EXPECT_EQ(runForm().title(), "Background Calibration Sequence");
+            closeAtTheEnd(CalibrationOutcome::Completed);
+            EXPECT_EQ(file(kTemp), "<none>");
+        }
+        if (withRaw) {
+            EXPECT_EQ(occurrences(file(kRaw), "\"TqBASE\""), 1);
+        }
+        EXPECT_EQ(occurrences(file(kTable), "\"TqBASE\""), 1);
+        EXPECT_EQ(table.loadedPath(), kTable);
+        EXPECT_EQ(readCalibrationSummary(kTable)->chipId, "VX-9");
+        EXPECT_EQ(page(204).text(ui::cal_table_page::kChip), "VX-9");
+    }
+}
+
+// Between the start of the run's end and its return the run builds and loads its table:
+// Abort, the close box and Escape do nothing, and Close is enabled only once the run has
+// returned. The end is held there by the table's rebuild lock, as a Rebuild would hold it.
+TEST_F(CalibrationDialogTest, BetweenItsEndAndItsReturnTheRunCannotBeAbortedOrClosed) {
+    // Each time button 261 changes while it reads Close, on whichever thread changed it.
+    struct CloseSeen {
+        std::mutex mutex;
+        int disabled = 0;
+        int enabledBeforeReturn = 0;
+    };
+    const auto seen = std::make_shared<CloseSeen>();
+    desk.setWatch([this, seen](const platform::FormInstance& form, int32_t control) {
+        if (form.definition().number != seq::kNumber || control != seq::kAbort ||
+            form.text(seq::kAbort) != "Close") {
+            return;
+        }
+        std::lock_guard lock(seen->mutex);
+        if (!form.state(seq::kAbort).enabled) {
+            ++seen->disabled;
+        } else if (!sequence.lastOutcome()) {
+            ++seen->enabledBeforeReturn;
+        }
+    });
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    setShortRun();
+    auto held = table.lockRebuild();
+    calibrate();
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, 30LL * 24 * kHour));
+
+    yesNo = Answer::Yes;
+    platform.ui.clearRecords();
+    runForm().click(seq::kAbort);
+    runForm().requestClose();  // the close box, and Escape
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_FALSE(sequence.stopControl().abortRequested.load());
+    EXPECT_TRUE(sequence.isShown());
+    EXPECT_TRUE(sequence.running());
+
+    held.unlock();
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Completed);
+    EXPECT_EQ(table.loadedPath(), kTable);
+    {
+        std::lock_guard lock(seen->mutex);
+        EXPECT_GE(seen->disabled, 1);
+        EXPECT_EQ(seen->enabledBeforeReturn, 0);
+    }
+    EXPECT_TRUE(runForm().state(seq::kAbort).enabled);
+    runForm().click(seq::kAbort);
+    EXPECT_FALSE(sequence.isShown());
+    desk.setWatch({});
 }
 
 TEST_F(CalibrationDialogTest, AbortIsConfirmedAndHidesTheWindowWithoutATable) {
