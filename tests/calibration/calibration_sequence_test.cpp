@@ -16,9 +16,12 @@
 #include "support/decimal_comma_locale.hpp"
 #include "support/raw_file_generator.hpp"
 #include "support/test_platform.hpp"
+#include "support/text_occurrences.hpp"
 
 namespace vireo {
 namespace {
+
+using test::occurrences;
 
 constexpr const char* kFolder = "C:\\KvSorrel\\Vireo\\TempCal\\";
 const std::string kTable = std::string(kFolder) + "chip.cal";
@@ -98,13 +101,6 @@ class CalibrationSequenceTest : public ::testing::Test {
     }
     std::string file(const std::string& path) const {
         return platform.files.readAll(path).value_or("<none>");
-    }
-    static int occurrences(const std::string& text, const std::string& part) {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
     }
     static int seconds(const std::string& shown) {
         return std::stoi(shown.substr(0, 2)) * 3600 + std::stoi(shown.substr(3, 2)) * 60 +

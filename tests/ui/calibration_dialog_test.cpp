@@ -11,6 +11,7 @@
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "support/decimal_comma_locale.hpp"
+#include "support/text_occurrences.hpp"
 #include "ui/calibration/calibration_dialog.hpp"
 #include "ui/calibration/calibration_sequence_window.hpp"
 #include "ui/calibration/typed_bounds.hpp"
@@ -108,6 +109,14 @@ class CalibrationDialogTest : public MainDialogTest {
         calPage(210).type(tf::kDelta, delta);
         calPage(210).type(tf::kField, "10000");
     }
+    // On Larkin, the dialog open with a new table (named `chip`) and the short run set.
+    void prepareShortRun(const char* chip = "") {
+        installLarkin();
+        openDialog();
+        chooseTable(kTable);
+        calPage(216).type(ui::new_table_page::kChip, chip);
+        setShortRun();
+    }
     void calibrate() {
         yesNo = Answer::Yes;
         dialogForm().click(ui::calibration_form::kCalibrate);
@@ -137,13 +146,6 @@ class CalibrationDialogTest : public MainDialogTest {
     }
     std::string file(const std::string& path) const {
         return platform.files.readAll(path).value_or("<none>");
-    }
-    static int occurrences(const std::string& text, const std::string& part) {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
     }
     // Waits for the run's end, lets its last post give Close back and presses Close.
     void closeAtTheEnd(CalibrationOutcome expected) {
@@ -286,11 +288,7 @@ TEST_F(CalibrationDialogTest, BrowseTakesCalFilesOfAtMost99Characters) {
 // A short run driven through the forms: the window shows its run, everything that would
 // start a second one is refused, and at the end the table is loaded and named.
 TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
-    installLarkin();
-    openDialog();
-    chooseTable(kTable);
-    calPage(216).type(ui::new_table_page::kChip, "VX-9");
-    setShortRun();
+    prepareShortRun("VX-9");
     calibrate();
     ASSERT_TRUE(sequence.isShown());
     EXPECT_EQ(runForm().title(), "Calibration Sequence");
@@ -442,11 +440,7 @@ TEST_F(CalibrationDialogTest, TheDefaultFineRunShowsItsEstimateAndEndsWithItsTab
 // TEMP.DAT goes, and the table still names its chip.
 TEST_F(CalibrationDialogTest, BackgroundRunsThroughBeginKeepOneSection) {
     namespace bg = ui::background_page;
-    installLarkin();
-    openDialog();
-    chooseTable(kTable);
-    calPage(216).type(ui::new_table_page::kChip, "VX-9");
-    setShortRun();
+    prepareShortRun("VX-9");
     calibrate();
     closeAtTheEnd(CalibrationOutcome::Completed);
 
@@ -505,10 +499,7 @@ TEST_F(CalibrationDialogTest, BetweenItsEndAndItsReturnTheRunCannotBeAbortedOrCl
             ++seen->enabledBeforeReturn;
         }
     });
-    installLarkin();
-    openDialog();
-    chooseTable(kTable);
-    setShortRun();
+    prepareShortRun();
     auto held = table.lockRebuild();
     calibrate();
     ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, 30LL * 24 * kHour));
@@ -678,10 +669,7 @@ TEST_F(CalibrationDialogTest, BackgroundBeginChecksTheRangeInItsOrder) {
 // rebuild's own words, not an earlier fit's.
 TEST_F(CalibrationDialogTest, RebuildLoadsTheTableOrSaysItCouldNot) {
     namespace ut = ui::utilities_page;
-    installLarkin();
-    openDialog();
-    chooseTable(kTable);
-    setShortRun();
+    prepareShortRun();
     calibrate();
     ASSERT_TRUE(waitForEnd());
     platform.loop.processPending();
