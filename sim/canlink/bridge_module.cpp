@@ -263,11 +263,8 @@ float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
         return std::numeric_limits<float>::quiet_NaN();
     }
     const double t = userTemperature_;
-    float coil = 0.0f;
-    if (auto it = dictionary_.find({0x6020, 1});
-        it != dictionary_.end() && it->second.size() >= 4) {
-        std::memcpy(&coil, it->second.data(), sizeof coil);
-    }
+    // A broken coil takes its current setting but puts no torque on the cantilever.
+    const float coil = faults_.coilBroken ? 0.0f : coilLocked();
     std::uniform_real_distribution<double> spread(-0.5, 0.5);
     switch (index) {
         case 0x6002:
@@ -463,6 +460,11 @@ bool BridgeModule::control(const std::string& key, double value) {
         noise_ = value;
     } else if (key == "nonFinite") {
         faults_.nonFinite = value != 0;
+    } else if (key == "coilBroken") {
+        if (value != 0 && value != 1) {
+            return false;
+        }
+        faults_.coilBroken = value != 0;
     } else if (key == "stopStream") {
         faults_.streamStopped = value != 0;
     } else if (key == "undefineWithoutWaiting") {
@@ -536,6 +538,8 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = userTemperature_;
     } else if (key == "coil") {
         value = coilLocked();
+    } else if (key == "coilBroken") {
+        value = faults_.coilBroken ? 1 : 0;
     } else if (numbered && stem == "delivered") {
         value = static_cast<double>(delivered_[n]);
     } else if (numbered && stem == "channel") {

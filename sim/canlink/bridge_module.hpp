@@ -70,6 +70,7 @@ class BridgeModule {
         canlink::Status sdoWrite = 0;
         uint16_t sdoIndex = 0;  // 0: every index fails
         bool nonFinite = false;
+        bool coilBroken = false;  // bridge 2 no longer follows the calibration coil
         bool streamStopped = false;
         double stallUntilMs = 0.0;
         // Dropping the notification returns at once, even while one runs (the real library

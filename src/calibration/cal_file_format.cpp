@@ -178,21 +178,29 @@ bool CalLineReader::next(std::string& line) {
     return true;
 }
 
-bool cutAfterShutFollowing(std::string_view path,
-                           const std::function<bool(const calfile::RowFields&)>& marks) {
+bool cutBackToCalibration(std::string_view path,
+                          const std::function<bool(const calfile::RowFields&)>& marks) {
     platform::Files& files = *platform::services().files;
     const auto text = files.readAll(path);
     if (!text) {
         return false;
     }
+    auto cutAt = [&](size_t end) {
+        return end == text->size() || files.writeAll(path, std::string_view(*text).substr(0, end));
+    };
     CalLineReader reader(*text);
     std::string line;
     bool marked = false;
+    std::optional<size_t> lastShutEnd;
     while (reader.next(line)) {
         if (const auto tag = calfile::tagTextOf(line)) {
-            if (marked && *tag == "TqSHUT") {
-                return reader.position() == text->size() ||
-                       files.writeAll(path, std::string_view(*text).substr(0, reader.position()));
+            if (*tag == "TqSHUT") {
+                if (marked) {
+                    return cutAt(reader.position());
+                }
+                lastShutEnd = reader.position();
+            } else if (*tag == "TqBASE" && !marked && lastShutEnd) {
+                return cutAt(*lastShutEnd);
             }
         } else if (marks(calfile::rowFields(line))) {
             marked = true;

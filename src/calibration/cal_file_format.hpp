@@ -74,10 +74,14 @@ inline constexpr int kFieldRampingDown = 7;
 
 }  // namespace calfile
 
-// Cuts a file just after the first "TqSHUT" tag line that follows a data row `marks`
-// accepts; unchanged without one. False when the file cannot be read or written.
-bool cutAfterShutFollowing(std::string_view path,
-                           const std::function<bool(const calfile::RowFields&)>& marks);
+// Cuts a file back to the end of its calibration: just after the first "TqSHUT" tag line
+// that follows a data row `marks` accepts (a reading taken while the field ramped down).
+// A background section met before any such row ends the calibration at the last "TqSHUT"
+// before it: the simulated magnet can reach zero before the first reading of its ramp, and
+// a background section kept would be repeated. Unchanged without either. False when the
+// file cannot be read or written.
+bool cutBackToCalibration(std::string_view path,
+                          const std::function<bool(const calfile::RowFields&)>& marks);
 
 // Splits file text into lines the way the table readers take them: at most 999
 // characters at a time (a longer line comes in pieces), line ends stripped.

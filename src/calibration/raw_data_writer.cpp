@@ -110,7 +110,7 @@ bool RawDataWriter::writeRawGraphFile() {
 }
 
 bool truncateRawAfterCalibration(std::string_view path) {
-    return cutAfterShutFollowing(path, [](const calfile::RowFields& f) {
+    return cutBackToCalibration(path, [](const calfile::RowFields& f) {
         return calfile::isKind(f, rawfile::kFullRow) &&
                calfile::fieldStatusOf(f[2]) == calfile::kFieldRampingDown;
     });

@@ -333,7 +333,7 @@ int CalibrationTableBuilder::truncateTableAfterCalibration(std::string_view tabl
     if (!platform::services().files->exists(tablePath)) {
         return 1;
     }
-    cutAfterShutFollowing(tablePath, [](const RowFields& f) {
+    cutBackToCalibration(tablePath, [](const RowFields& f) {
         return isKind(f, calfile::kBaselineRow) &&
                calfile::fieldStatusOf(f[7]) == calfile::kFieldRampingDown;
     });

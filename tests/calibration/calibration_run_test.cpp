@@ -102,6 +102,7 @@ TEST(CalibrationRunSettings, ComeFromThePerHostValues) {
 }
 
 TEST_F(CalibrationRunTest, TheStartStepsShowTheEstimateAndNameTheChip) {
+    platform.clock.setScale(1e-3);  // no second passes before the first display
     CalibrationRun run = makeRun(false);
     ASSERT_TRUE(run.start(35340));
     EXPECT_EQ(port.log(), std::vector<std::string>{" * * * STARTING CALIBRATION SEQUENCE * * * "});

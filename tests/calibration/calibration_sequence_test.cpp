@@ -16,9 +16,12 @@
 #include "support/decimal_comma_locale.hpp"
 #include "support/raw_file_generator.hpp"
 #include "support/test_platform.hpp"
+#include "support/text_occurrences.hpp"
 
 namespace vireo {
 namespace {
+
+using test::occurrences;
 
 constexpr const char* kFolder = "C:\\KvSorrel\\Vireo\\TempCal\\";
 const std::string kTable = std::string(kFolder) + "chip.cal";
@@ -99,16 +102,14 @@ class CalibrationSequenceTest : public ::testing::Test {
     std::string file(const std::string& path) const {
         return platform.files.readAll(path).value_or("<none>");
     }
-    static int occurrences(const std::string& text, const std::string& part) {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
     static int seconds(const std::string& shown) {
         return std::stoi(shown.substr(0, 2)) * 3600 + std::stoi(shown.substr(3, 2)) * 60 +
                std::stoi(shown.substr(6, 2));
+    }
+    // What the first display of a run shows as its whole time: elapsed and remaining. The
+    // clock runs on between the start tick and that display.
+    static int shownBudget(const RunTimeDisplay& times) {
+        return seconds(times.elapsed) + seconds(times.remaining);
     }
     std::string lastLine(const std::string& path) const {
         const std::string text = file(path);
@@ -203,7 +204,7 @@ TEST_F(CalibrationSequenceTest, AnAbortJustBeforeARowLeavesTheRowOutAndBuildsNot
     };
     const int64_t start = platform.clock.elapsedMs();
     EXPECT_EQ(run(calibration(kModelFine, 1.9, 350, 0, 90000), false), CalibrationOutcome::Aborted);
-    EXPECT_EQ(port.times().front().remaining, "09:49:00");
+    EXPECT_EQ(shownBudget(port.times().front()), 9 * 3600 + 49 * 60);
     EXPECT_EQ(lastLine(kRaw).substr(lastLine(kRaw).find(",\"")), ",\"Tq*0\"\r\n");
     EXPECT_EQ(occurrences(file(kRaw), "\r\n8388943,"), 1);  // the block at Tmax only
     // A block of 51 rows with their pauses and the minute of settling, on the clock.
@@ -324,7 +325,7 @@ TEST_F(CalibrationSequenceTest, BackgroundRunsWithTheRawFileKeepOneSection) {
         EXPECT_EQ(run(background(kRunNewBackground, 300, 350, 0)), CalibrationOutcome::Completed)
             << pass;
     }
-    EXPECT_EQ(port.times()[shown].remaining, formatRunTime(13 * 60 + 300));
+    EXPECT_EQ(shownBudget(port.times()[shown]), 13 * 60 + 300);
     EXPECT_EQ(port.count("Temperature RampDown (high), 350.0 to 300.0 deg, 4 deg rate, 13 "
                          "steps."),
               1);
@@ -350,7 +351,7 @@ TEST_F(CalibrationSequenceTest, BackgroundRunsWithoutRawFileAppendToTheTable) {
         EXPECT_EQ(run(request), CalibrationOutcome::Completed) << pass;
         EXPECT_EQ(file(kTemp), "<none>");
     }
-    EXPECT_EQ(port.times()[shown].remaining, formatRunTime(6 * 60 + 180));
+    EXPECT_EQ(shownBudget(port.times()[shown]), 6 * 60 + 180);
     EXPECT_EQ(port.count("Temperature RampDown (high), 350.0 to 300.0 deg, 12 deg rate, 6 "
                          "steps."),
               1);

@@ -60,10 +60,12 @@ TEST_F(RawDataWriterTest, WritesTheHeaderThenTimedTagsAndRows) {
     EXPECT_EQ(raw(), header());
     EXPECT_TRUE(header().starts_with("-1,0.0,\"OPTION Vireo Calibration, VERSION 1.0, "));
 
+    platform.clock.setScale(1e-3);  // the tag's time is the one read just before
     platform.clock.advance(2500);
     const double base = writer.timeStamp() - 2.5;
     EXPECT_NEAR(base, SecondsSinceYearBase(platform.clock.localTime()), 5.0);
     ASSERT_TRUE(writer.writeTag("Tq*0"));
+    platform.clock.setScale(100.0);
     const int64_t before = platform.clock.elapsedMs();
     ASSERT_TRUE(writer.writeFullRow(4369, 300.25, 0, 12.5, 1.1875, 708.9, 299.9));
     EXPECT_GE(platform.clock.elapsedMs() - before, 1200);  // the pause after a row
@@ -134,10 +136,14 @@ TEST_F(RawDataWriterTest, BackgroundRunsCutAnExistingRawFileBackOrStartTempDat) 
     EXPECT_TRUE(again.rawFileExisted());
     EXPECT_EQ(platform.files.readAll(kRaw).value(), calibration);  // no header appended
 
-    const std::string noRampDown = header() + rawfile::tagLine(1, "TqSHUT") + background;
-    platform.files.writeAll(kRaw, noRampDown);
-    ASSERT_TRUE(again.startRawFile(true, kTable));
-    EXPECT_EQ(platform.files.readAll(kRaw).value(), noRampDown);
+    // No reading while the field ramped down: the background section goes all the same,
+    // from the section end before it; with nothing to cut the file stays.
+    const std::string noRampDown = header() + rawfile::tagLine(1, "TqSHUT");
+    platform.files.writeAll(kRaw, noRampDown + rawfile::tagLine(8, "TqCHIP B7") + background);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(again.startRawFile(true, kTable));
+        EXPECT_EQ(platform.files.readAll(kRaw).value(), noRampDown);
+    }
 }
 
 TEST_F(RawDataWriterTest, ErrorLogLinesCarryTheTimeAndTheLogStartsAfreshWhenLarge) {

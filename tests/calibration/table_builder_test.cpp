@@ -241,6 +241,11 @@ TEST_F(TableBuilderTest, TruncationNeedsAFieldRampDownBeforeItsShut) {
     platform.files.writeAll(kTable, noRampDown);
     EXPECT_EQ(builder.truncateTableAfterCalibration(kTable), 0);
     EXPECT_EQ(table(), noRampDown);
+    // A background section still goes: the calibration ends at the section end before it.
+    platform.files.writeAll(kTable, noRampDown + "-1,0.0,\"TqCHIP B7\"\r\n-1,0.0,\"TqBASE\"\r\n" +
+                                        text + "-1,0.0,\"TqSHUT\"\r\n");
+    EXPECT_EQ(builder.truncateTableAfterCalibration(kTable), 0);
+    EXPECT_EQ(table(), noRampDown.substr(0, noRampDown.find("rest")));
     EXPECT_EQ(builder.truncateTableAfterCalibration("C:\\Cal\\none.cal"), 1);
     EXPECT_EQ(builder.appendBackgroundSection("C:\\Cal\\none.cal"), 1);  // no TEMP.DAT
 }

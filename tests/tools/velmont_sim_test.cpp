@@ -521,6 +521,11 @@ TEST(VelmontSim, RunsASequenceAndHoldsBackWhatCannotRunMeanwhile) {
     sim.receive();
     sim.send(R"({"id":24,"op":"can"})");
     EXPECT_DOUBLE_EQ(asNumber(member(member(sim.receive(), "values"), "userTemperature")), 250.0);
+    // A broken calibration coil is on or off.
+    sim.send(R"({"id":25,"op":"can","set":{"coilBroken":0.5}})");
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
+    sim.send(R"({"id":26,"op":"can","set":{"coilBroken":1}})");
+    EXPECT_EQ(asInteger(member(member(sim.receive(), "values"), "coilBroken")), 1);
 
     sim.send(R"({"id":2,"op":"sequence","lines":["VROM 5","vrom 5"],"run":false})");
     const Json refused = sim.receive();

@@ -1,17 +1,23 @@
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cal_commands.hpp"
 #include "calibration/calibration_table.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "support/decimal_comma_locale.hpp"
+#include "support/text_occurrences.hpp"
 #include "ui/calibration/calibration_dialog.hpp"
 #include "ui/calibration/calibration_sequence_window.hpp"
 #include "ui/calibration/typed_bounds.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
+#include "ui/measure/measurement_dialog.hpp"
 
 namespace vireo::test {
 namespace {
@@ -23,6 +29,9 @@ namespace tf = ui::temp_field_page;
 
 constexpr const char* kFolder = "C:\\KvLarkin\\Vireo\\TempCal\\";
 const std::string kTable = std::string(kFolder) + "chip.cal";
+const std::string kRaw = std::string(kFolder) + "chip.DAT";
+const std::string kTemp = std::string(kFolder) + "TEMP.DAT";
+constexpr const char* kCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
 constexpr const char* kQuestion =
     "Performing a Calibration may take several hours.\nAre you sure you wish to continue?";
 constexpr const char* kAbortQuestion =
@@ -52,8 +61,10 @@ class CalibrationDialogTest : public MainDialogTest {
         // A run still shown is closed or aborted before uninstall.
         if (sequence.isShown()) {
             yesNo = Answer::Yes;
+            platform.loop.processPending();  // an ended run gives Close back in its last post
             runForm().click(seq::kAbort);
             waitForEnd();
+            platform.loop.processPending();
             if (sequence.isShown()) {
                 runForm().click(seq::kAbort);
             }
@@ -88,14 +99,23 @@ class CalibrationDialogTest : public MainDialogTest {
         platform.ui.queueFile(path);
         calPage(216).click(ui::new_table_page::kBrowse);
     }
-    // A User Defined run short enough to finish: 300 to 350 K in 10 K steps at 10000 Oe.
-    void setShortRun() {
+    // A User Defined run short enough to finish: 300 to 350 K in steps of `delta` K at
+    // 10000 Oe.
+    void setShortRun(const char* delta = "10") {
         dialogForm().select(ui::calibration_form::kTabControl, 2);
         calPage(210).click(tf::kUserDefined);
         calPage(210).type(tf::kMin, "300");
         calPage(210).type(tf::kMax, "350");
-        calPage(210).type(tf::kDelta, "10");
+        calPage(210).type(tf::kDelta, delta);
         calPage(210).type(tf::kField, "10000");
+    }
+    // On Larkin, the dialog open with a new table (named `chip`) and the short run set.
+    void prepareShortRun(const char* chip = "") {
+        installLarkin();
+        openDialog();
+        chooseTable(kTable);
+        calPage(216).type(ui::new_table_page::kChip, chip);
+        setShortRun();
     }
     void calibrate() {
         yesNo = Answer::Yes;
@@ -124,6 +144,18 @@ class CalibrationDialogTest : public MainDialogTest {
     bool logHas(const std::string& part) {
         return runForm().text(ui::sequence_form::kLog).find(part) != std::string::npos;
     }
+    std::string file(const std::string& path) const {
+        return platform.files.readAll(path).value_or("<none>");
+    }
+    // Waits for the run's end, lets its last post give Close back and presses Close.
+    void closeAtTheEnd(CalibrationOutcome expected) {
+        ASSERT_TRUE(waitForEnd());
+        platform.loop.processPending();
+        EXPECT_EQ(sequence.lastOutcome(), expected) << runForm().text(seq::kLog);
+        EXPECT_EQ(runForm().text(seq::kAbort), "Close");
+        runForm().click(seq::kAbort);
+        EXPECT_FALSE(sequence.isShown());
+    }
 
     static constexpr double kRunScale = 2e5;
     static constexpr int64_t kHour = 3600 * 1000;
@@ -133,6 +165,7 @@ class CalibrationDialogTest : public MainDialogTest {
     CalibrationTableFit fit{table};
     ui::CDlgCalSeq sequence;
     ui::CDlgCal calDialog{sequence};
+    ui::CDlgMeasure measureDialog;  // for the tests that press its Measure
 
   private:
     std::tuple<CalibrationTable*, CalibrationTableBuilder*, CalibrationTableFit*> saved_;
@@ -255,11 +288,7 @@ TEST_F(CalibrationDialogTest, BrowseTakesCalFilesOfAtMost99Characters) {
 // A short run driven through the forms: the window shows its run, everything that would
 // start a second one is refused, and at the end the table is loaded and named.
 TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
-    installLarkin();
-    openDialog();
-    chooseTable(kTable);
-    calPage(216).type(ui::new_table_page::kChip, "VX-9");
-    setShortRun();
+    prepareShortRun("VX-9");
     calibrate();
     ASSERT_TRUE(sequence.isShown());
     EXPECT_EQ(runForm().title(), "Calibration Sequence");
@@ -291,6 +320,7 @@ TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
     EXPECT_EQ(runForm().state(seq::kProgress).progress, 100);
     EXPECT_FALSE(runForm().state(seq::kPause).enabled);
     EXPECT_EQ(sequence.lastLogLine(), " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ");
+    EXPECT_FALSE(logHas("Bridge-2"));  // the coil moved the bridge
     EXPECT_EQ(table.loadedPath(), kTable);
     // The Cal Table page names the table the run loaded, as its Browse would.
     EXPECT_EQ(dialog.calibrationTableName(), kTable);
@@ -302,6 +332,201 @@ TEST_F(CalibrationDialogTest, AShortRunThroughTheFormsLoadsItsTable) {
     runForm().click(seq::kAbort);
     EXPECT_FALSE(sequence.isShown());
     EXPECT_TRUE(dialogForm().state(ui::calibration_form::kCalibrate).enabled);
+}
+
+// On the CAN bridge of a hardware host, a calibration coil that no longer moves bridge 2:
+// the run warns at every calibration temperature, in its log and in CalError.log, and
+// goes on to its end, where no coefficient is fit to use.
+TEST_F(CalibrationDialogTest, ABrokenCoilGivesTheBridge2WarningAtEveryTemperature) {
+    install("fenwick", 65536);
+    platform.files.makeDirectories(kFolder);
+    platform.files.makeDirectories("C:\\KvFenwick\\Vireo\\TempCal");
+    ASSERT_TRUE(can.set("coilBroken", 1));
+    openDialog();
+    chooseTable(kTable);
+    setShortRun("25");
+    calibrate();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Failed);
+    EXPECT_EQ(sequence.lastLogLine(), " * * * ERROR CREATING CALIBRATION FILE * * * ");
+    const std::string warning = "Warning: Bridge-2 change less than 200 uOhms at ";
+    const std::string log = runForm().text(seq::kLog);
+    const std::string errorLog =
+        platform.files.readAll("C:\\KvFenwick\\Vireo\\TempCal\\CalError.log").value_or("");
+    for (const std::string* text : {&log, &errorLog}) {
+        std::vector<std::string> temperatures;
+        for (size_t at = text->find(warning); at != std::string::npos;
+             at = text->find(warning, at + 1)) {
+            const size_t from = at + warning.size();
+            temperatures.push_back(text->substr(from, text->find(" deg K.", from) - from));
+        }
+        ASSERT_EQ(temperatures.size(), 3u) << *text;
+        EXPECT_NEAR(std::stod(temperatures[0]), 300, 1);
+        EXPECT_NEAR(std::stod(temperatures[2]), 350, 1);
+    }
+    EXPECT_NE(log.find(" Possible Cal-coil failure.\r\n"), std::string::npos);
+}
+
+// The simulated chip's torque coefficient at user temperature t (CHW_Sim's bridge: 0.001
+// ohm per mA of coil current, resistance T^2 / 3000 + 678.9 at the system temperature T =
+// t + 0.1).
+double simTorqueCoefficient(double t, double field, double coilCurrent) {
+    const double resistance = (t + 0.1) * (t + 0.1) / 3000.0 + 678.9;
+    return field * CalibrationTableBuilder::kCoilConstant *
+           CalibrationTableBuilder::kTeslaPerOersted * resistance / (0.001 * coilCurrent);
+}
+
+// The default Fine calibration through the forms, from its estimate to its table. While it
+// runs nothing else may take the instrument or the table; at its end Close is offered, the
+// table holds the simulated chip's coefficients and is what vireo-cal rebuilds from the raw
+// file.
+TEST_F(CalibrationDialogTest, TheDefaultFineRunShowsItsEstimateAndEndsWithItsTable) {
+    optionState().measurementDialog = &measureDialog;
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    calPage(216).type(ui::new_table_page::kChip, "VX-1");
+    calibrate();
+    ASSERT_TRUE(sequence.isShown());
+    // The clock stands still: the first display is the whole estimate.
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, 1000, 1e-3));
+    EXPECT_EQ(runForm().text(seq::kRemaining), "09:49:00");
+    EXPECT_EQ(runForm().text(seq::kElapsed), "00:00:00");
+
+    platform.ui.clearRecords();
+    EXPECT_EQ(call("SubmitDatafile", {automation::Variant::text("C:\\x.dat"), int32_t{0}}),
+              automation::Variant(int32_t{1}));
+    EXPECT_FALSE(uninstall());
+    mainForm().click(ui::main_form::kMeasure);  // opens the measurement dialog, after a note
+    ASSERT_NE(measureDialog.form(), nullptr);
+    platform.ui.clearRecords();
+    measureDialog.form()->click(ui::measure_form::kMeasure);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Measurement can not be performed while "
+                                                   "CALIBRATION SEQUENCE is running."});
+
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Completed);
+    EXPECT_EQ(runForm().text(seq::kAbort), "Close");
+    EXPECT_TRUE(runForm().state(seq::kAbort).enabled);
+    EXPECT_EQ(runForm().state(seq::kProgress).progress, 100);
+    EXPECT_EQ(runForm().text(seq::kRemaining), "00:00:00");
+    EXPECT_EQ(sequence.lastLogLine(), kCompleted);
+    EXPECT_EQ(table.loadedPath(), kTable);
+    EXPECT_EQ(dialog.calibrationTableName(), kTable);
+    EXPECT_EQ(occurrences(file(kRaw), "\"Tq+1\""), 5 * (4 + 11 + 19));  // every coil block
+    // Calibration temperatures of the three ramp-up bands.
+    for (double t : {2.933, 5.0, 17.0, 60.0, 75.0, 200.0, 350.0}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(table.torqueCoefficientAt(t) / simTorqueCoefficient(t, 90000, 1.965), 1.0,
+                    0.01);
+    }
+    EXPECT_FALSE(uninstall());  // until Close
+    platform.ui.clearRecords();
+    measureDialog.form()->click(ui::measure_form::kMeasure);
+    EXPECT_FALSE(boxes().empty());
+    runForm().click(seq::kAbort);
+    EXPECT_FALSE(sequence.isShown());
+
+    const std::string built = file(kTable);
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(tools::runCalCommand({"rebuild", kTable}, out, errors), 0) << errors.str();
+    EXPECT_EQ(file(kTable), built);
+}
+
+// Background runs started with Begin on the Background Cal page, twice each with the raw
+// file of the calibration and twice without: the table keeps one background section,
+// TEMP.DAT goes, and the table still names its chip.
+TEST_F(CalibrationDialogTest, BackgroundRunsThroughBeginKeepOneSection) {
+    namespace bg = ui::background_page;
+    prepareShortRun("VX-9");
+    calibrate();
+    closeAtTheEnd(CalibrationOutcome::Completed);
+
+    for (const bool withRaw : {true, false}) {
+        SCOPED_TRACE(withRaw ? "with raw file" : "without raw file");
+        if (!withRaw) {
+            ASSERT_TRUE(platform.files.remove(kRaw));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            dialog.SelectPage(4);
+            page(205).click(withRaw ? bg::kRunNew : bg::kRunPrecision);
+            page(205).type(bg::kMin, "300");
+            page(205).type(bg::kMax, "350");
+            if (!withRaw) {
+                page(205).type(bg::kDelta, "10");
+            }
+            yesNo = Answer::Yes;
+            page(205).click(bg::kBegin);
+            yesNo = Answer::No;
+            ASSERT_TRUE(sequence.isShown());
+            EXPECT_EQ(runForm().title(), "Background Calibration Sequence");
+            closeAtTheEnd(CalibrationOutcome::Completed);
+            EXPECT_EQ(file(kTemp), "<none>");
+        }
+        if (withRaw) {
+            EXPECT_EQ(occurrences(file(kRaw), "\"TqBASE\""), 1);
+        }
+        EXPECT_EQ(occurrences(file(kTable), "\"TqBASE\""), 1);
+        EXPECT_EQ(table.loadedPath(), kTable);
+        EXPECT_EQ(readCalibrationSummary(kTable)->chipId, "VX-9");
+        EXPECT_EQ(page(204).text(ui::cal_table_page::kChip), "VX-9");
+    }
+}
+
+// Between the start of the run's end and its return the run builds and loads its table:
+// Abort, the close box and Escape do nothing, and Close is enabled only once the run has
+// returned. The end is held there by the table's rebuild lock, as a Rebuild would hold it.
+TEST_F(CalibrationDialogTest, BetweenItsEndAndItsReturnTheRunCannotBeAbortedOrClosed) {
+    // Each time button 261 changes while it reads Close, on whichever thread changed it.
+    struct CloseSeen {
+        std::mutex mutex;
+        int disabled = 0;
+        int enabledBeforeReturn = 0;
+    };
+    const auto seen = std::make_shared<CloseSeen>();
+    desk.setWatch([this, seen](const platform::FormInstance& form, int32_t control) {
+        if (form.definition().number != seq::kNumber || control != seq::kAbort ||
+            form.text(seq::kAbort) != "Close") {
+            return;
+        }
+        std::lock_guard lock(seen->mutex);
+        if (!form.state(seq::kAbort).enabled) {
+            ++seen->disabled;
+        } else if (!sequence.lastOutcome()) {
+            ++seen->enabledBeforeReturn;
+        }
+    });
+    prepareShortRun();
+    auto held = table.lockRebuild();
+    calibrate();
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, 30LL * 24 * kHour));
+
+    yesNo = Answer::Yes;
+    platform.ui.clearRecords();
+    runForm().click(seq::kAbort);
+    runForm().requestClose();  // the close box, and Escape
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_FALSE(sequence.stopControl().abortRequested.load());
+    EXPECT_TRUE(sequence.isShown());
+    EXPECT_TRUE(sequence.running());
+
+    held.unlock();
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Completed);
+    EXPECT_EQ(table.loadedPath(), kTable);
+    {
+        std::lock_guard lock(seen->mutex);
+        EXPECT_GE(seen->disabled, 1);
+        EXPECT_EQ(seen->enabledBeforeReturn, 0);
+    }
+    EXPECT_TRUE(runForm().state(seq::kAbort).enabled);
+    runForm().click(seq::kAbort);
+    EXPECT_FALSE(sequence.isShown());
+    desk.setWatch({});
 }
 
 TEST_F(CalibrationDialogTest, AbortIsConfirmedAndHidesTheWindowWithoutATable) {
@@ -444,10 +669,7 @@ TEST_F(CalibrationDialogTest, BackgroundBeginChecksTheRangeInItsOrder) {
 // rebuild's own words, not an earlier fit's.
 TEST_F(CalibrationDialogTest, RebuildLoadsTheTableOrSaysItCouldNot) {
     namespace ut = ui::utilities_page;
-    installLarkin();
-    openDialog();
-    chooseTable(kTable);
-    setShortRun();
+    prepareShortRun();
     calibrate();
     ASSERT_TRUE(waitForEnd());
     platform.loop.processPending();
