@@ -487,7 +487,7 @@ TEST_F(CalibrationDialogTest, BetweenItsEndAndItsReturnTheRunCannotBeAbortedOrCl
         int enabledBeforeReturn = 0;
     };
     const auto seen = std::make_shared<CloseSeen>();
-    desk.setWatch([this, seen](const platform::FormInstance& form, int32_t control) {
+    desk.setWatch([this, seen](int64_t, const platform::FormInstance& form, int32_t control) {
         if (form.definition().number != seq::kNumber || control != seq::kAbort ||
             form.text(seq::kAbort) != "Close") {
             return;
