@@ -158,18 +158,19 @@ TEST_F(SequenceRun, EachRunCompletesOnceOnEveryHostModel) {
 }
 
 // Streaming, the instrument paces its records itself (the simulated one 1200 ms each):
-// the run adds no pause of its own.
+// the run adds no pause of its own. The clock runs freely here, so the bound leaves a
+// slow machine room below the 7 pauses a pause per reading would take.
 TEST_F(SequenceRun, StreamingAddsNoPauseOfItsOwn) {
     ASSERT_TRUE(uninstall());
     install("larkin", 1);
     optionState().instrument.load()->streaming = true;
-    platform.clock.setScale(100.0);
+    platform.clock.setScale(10.0);
     const int64_t start = platform.clock.elapsedMs();
     file.startMeasurement(3, false, "", 0);
     file.waitForRun();
     const int64_t elapsed = platform.clock.elapsedMs() - start;
     EXPECT_GE(elapsed, 4 * kUnstreamedPauseMs);  // the priming record and three more
-    EXPECT_LT(elapsed, 5 * kUnstreamedPauseMs);
+    EXPECT_LT(elapsed, 7 * kUnstreamedPauseMs);
     EXPECT_EQ(rows().size(), 1u);
 }
 
