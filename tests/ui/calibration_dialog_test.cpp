@@ -138,7 +138,7 @@ class CalibrationDialogTest : public MainDialogTest {
     }
     bool waitForEnd() {
         // Generous: clock time runs on while a slow build's worker catches up.
-        return runFor([this] { return !sequence.running(); }, 30LL * 24 * kHour);
+        return runFor([this] { return !sequence.running(); }, kPatience);
     }
 
     bool logHas(const std::string& part) {
@@ -159,6 +159,9 @@ class CalibrationDialogTest : public MainDialogTest {
 
     static constexpr double kRunScale = 2e5;
     static constexpr int64_t kHour = 3600 * 1000;
+    // How long a wait for the worker may take: at the run's scale a clock hour is a few
+    // milliseconds, which a loaded machine can lose before the worker gets to run.
+    static constexpr int64_t kPatience = 30LL * 24 * kHour;
     Answer yesNo = Answer::No;
     CalibrationTable table;
     CalibrationTableBuilder builder{table};
@@ -502,7 +505,7 @@ TEST_F(CalibrationDialogTest, BetweenItsEndAndItsReturnTheRunCannotBeAbortedOrCl
     prepareShortRun();
     auto held = table.lockRebuild();
     calibrate();
-    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, 30LL * 24 * kHour));
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, kPatience));
 
     yesNo = Answer::Yes;
     platform.ui.clearRecords();
@@ -535,10 +538,10 @@ TEST_F(CalibrationDialogTest, AbortIsConfirmedAndHidesTheWindowWithoutATable) {
     chooseTable(kTable);
     calibrate();  // the default Fine run takes hours
     ASSERT_TRUE(sequence.isShown());
-    // The estimate, before a second of clock time has passed.
-    ASSERT_TRUE(runFor([this] { return logHas("STARTING"); }, 500, 1.0));
+    // The estimate, read while the clock stands still.
+    ASSERT_TRUE(runFor([this] { return logHas("STARTING"); }, 1000, 1e-3));
     EXPECT_EQ(runForm().text(seq::kRemaining), "09:49:00");
-    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kHour));
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kPatience));
 
     const struct {
         const char* how;
@@ -572,13 +575,13 @@ TEST_F(CalibrationDialogTest, PauseFreezesTheWindowUntilResume) {
     openDialog();
     chooseTable(kTable);
     calibrate();
-    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kHour));
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kPatience));
     runFor([] { return false; }, kHour);
     runForm().click(seq::kPause);
     EXPECT_TRUE(runForm().state(seq::kPaused).visible);
     EXPECT_TRUE(runForm().state(seq::kResume).enabled);
     EXPECT_FALSE(runForm().state(seq::kPause).enabled);
-    ASSERT_TRUE(runFor([this] { return sequence.stopControl().gate.isHeld(); }, kHour));
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().gate.isHeld(); }, kPatience));
     const std::string log = runForm().text(seq::kLog);
     const std::string elapsed = runForm().text(seq::kElapsed);
     const std::string raw = platform.files.readAll(std::string(kFolder) + "chip.DAT").value_or("");
@@ -589,7 +592,7 @@ TEST_F(CalibrationDialogTest, PauseFreezesTheWindowUntilResume) {
 
     runForm().click(seq::kResume);
     EXPECT_FALSE(runForm().state(seq::kPaused).visible);
-    EXPECT_TRUE(runFor([&] { return runForm().text(seq::kElapsed) != elapsed; }, kHour));
+    EXPECT_TRUE(runFor([&] { return runForm().text(seq::kElapsed) != elapsed; }, kPatience));
 
     // Abort confirmed while paused ends the run.
     runForm().click(seq::kPause);
