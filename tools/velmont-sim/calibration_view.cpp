@@ -4,8 +4,7 @@ namespace vireo::tools {
 
 namespace {
 
-constexpr int32_t kLog = 203, kClose = 261, kProgress = 262, kElapsed = 263, kRemaining = 264,
-                  kResume = 336;
+using namespace ui::sequence_form;
 constexpr const char* kRunCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
 constexpr const char* kRunFailed = " * * * ERROR CREATING CALIBRATION FILE * * * ";
 
@@ -31,8 +30,8 @@ CalibrationView viewCalibration(const platform::FormInstance* window) {
         view.shown = window->shown();
         if (view.shown) {
             // Close is enabled once the run has returned.
-            view.state = window->text(kClose) == "Close" && window->state(kClose).enabled ? "ended"
-                         : window->state(kResume).visible                                 ? "paused"
+            view.state = window->text(kAbort) == "Close" && window->state(kAbort).enabled ? "ended"
+                         : window->state(kPaused).visible                                 ? "paused"
                                                           : "running";
         } else if (!view.lastLog.empty()) {
             view.state = ended ? "ended" : "aborted";

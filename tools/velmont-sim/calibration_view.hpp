@@ -4,10 +4,11 @@
 
 #include "form_desk.hpp"
 #include "json.hpp"
+#include "ui/forms/form_catalogue.hpp"
 
 namespace vireo::tools {
 
-inline constexpr int32_t kCalibrationWindow = 217;
+inline constexpr int32_t kCalibrationWindow = ui::sequence_form::kNumber;
 
 // A calibration run as its window (form 217) shows it.
 struct CalibrationView {

@@ -273,8 +273,7 @@ int run(const Options& options) {
         forms.setWatch([&](int64_t instance, const platform::FormInstance& form, int32_t id) {
             formChanges->changed(instance);
             // Each step of the run's progress, told as the run takes it.
-            constexpr int32_t kRunProgress = 262;
-            if (progress && id == kRunProgress &&
+            if (progress && id == ui::sequence_form::kProgress &&
                 form.definition().number == tools::kCalibrationWindow && form.shown()) {
                 progress->calibration(tools::viewCalibration(&form));
             }

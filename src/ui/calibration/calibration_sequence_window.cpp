@@ -137,14 +137,12 @@ void CDlgCalSeq::showEnded(bool ended) {
         // disabled before it reads "Close", so nobody sees an enabled Close too early.
         if (ended) {
             window->form.setEnabled(kAbort, false);
-        }
-        window->form.setText(kAbort, ended ? "Close" : "Abort");
-        if (!ended) {
-            window->form.setEnabled(kAbort, true);
-        }
-        if (ended) {
+            window->form.setText(kAbort, "Close");
             window->form.setEnabled(kPause, false);
             window->form.setEnabled(kResume, false);
+        } else {
+            window->form.setText(kAbort, "Abort");
+            window->form.setEnabled(kAbort, true);
         }
     }
 }
