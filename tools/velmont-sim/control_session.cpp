@@ -234,13 +234,7 @@ Json ControlSession::hostCalls(const Json& request) {
         if (!only.empty() && call.operation != only) {
             continue;
         }
-        Json::array_t arguments;
-        for (const auto& argument : call.arguments) {
-            arguments.push_back(toJson(argument));
-        }
-        calls.push_back(Json::object_t{{"operation", call.operation},
-                                       {"arguments", std::move(arguments)},
-                                       {"result", static_cast<int64_t>(call.result)}});
+        calls.push_back(toJson(call));
     }
     if (asBool(member(request, "clear"))) {
         parts_.host->clearCalls();

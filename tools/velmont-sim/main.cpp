@@ -308,14 +308,9 @@ int run(const Options& options) {
             if (!events.listened()) {
                 return;
             }
-            tools::Json::array_t arguments;
-            for (const auto& argument : call.arguments) {
-                arguments.push_back(tools::toJson(argument));
-            }
-            publish(tools::Json::object_t{{"event", "hostCall"},
-                                          {"operation", call.operation},
-                                          {"arguments", std::move(arguments)},
-                                          {"result", static_cast<int64_t>(call.result)}});
+            tools::Json::object_t event = tools::toJson(call);
+            event["event"] = "hostCall";
+            publish(std::move(event));
         });
     }
     sim::HostRegistration registration(options.model.progId, host);

@@ -124,4 +124,14 @@ Json toJson(const Variant& value) {
     return Json();
 }
 
+Json::object_t toJson(const sim::HostCall& call) {
+    Json::array_t arguments;
+    for (const auto& argument : call.arguments) {
+        arguments.push_back(toJson(argument));
+    }
+    return {{"operation", call.operation},
+            {"arguments", std::move(arguments)},
+            {"result", static_cast<int64_t>(call.result)}};
+}
+
 }  // namespace vireo::tools

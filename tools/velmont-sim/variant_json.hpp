@@ -7,6 +7,7 @@
 
 #include "automation/variant.hpp"
 #include "json.hpp"
+#include "sim/host/sim_host.hpp"
 
 namespace vireo::tools {
 
@@ -22,5 +23,7 @@ struct CallArguments {
 // {"text": s}, {"textArray": [s, ...]}, and {"ref": value} for an output or in-out.
 std::optional<CallArguments> argumentsFromJson(const Json& arguments, std::string& error);
 Json toJson(const automation::Variant& value);
+// `{operation, arguments, result}`: one call the plug-in made to the host.
+Json::object_t toJson(const sim::HostCall& call);
 
 }  // namespace vireo::tools
