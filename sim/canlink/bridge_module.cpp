@@ -97,6 +97,8 @@ Status BridgeModule::initBoard(BoardHandle* handle, int32_t a, int32_t b, int32_
         }
         boardOpen_ = true;
         *handle = kHandle;
+        // Each opening starts the noise afresh, from the host's seed when it chose one.
+        random_.seed(static_cast<uint32_t>(platform::chosenSeed().value_or(12345)));
     }
     startStreamer();
     return 0;
@@ -329,10 +331,10 @@ Status BridgeModule::readPdoEx(BoardHandle handle, Node* node, uint8_t* pdo, uin
         return kNoData;
     }
     if (faults_.pdoReadDelayMs > 0) {
-        const auto delay = std::chrono::duration<double, std::milli>(faults_.pdoReadDelayMs);
+        const auto delay = static_cast<int64_t>(std::ceil(faults_.pdoReadDelayMs));
         ++deliveryReadsInProgress_;
         lock.unlock();
-        std::this_thread::sleep_for(delay);
+        platform::services().clock->sleepMs(delay);
         lock.lock();
         --deliveryReadsInProgress_;
         if (pending_.empty()) {
@@ -394,17 +396,17 @@ void BridgeModule::startStreamer() {
         return;
     }
     stopStreaming_ = false;
-    streamer_ = std::thread([this] { streamLoop(); });
+    streamer_ = platform::WorkerThread("the CAN module's streaming", [this] { streamLoop(); });
 }
 
 void BridgeModule::stopStreamer() {
-    std::thread streamer;
+    platform::WorkerThread streamer;
     {
         std::lock_guard lock(mutex_);
         stopStreaming_ = true;
         streamer = std::move(streamer_);
     }
-    wake_.notify_all();
+    wake_.notifyAll();
     if (streamer.joinable()) {
         streamer.join();
     }
@@ -414,9 +416,9 @@ void BridgeModule::streamLoop() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            const auto period =
-                platform::services().clock->realDurationFor(static_cast<int64_t>(periodMs_));
-            wake_.wait_for(lock, period, [this] { return stopStreaming_; });
+            const auto period = static_cast<int64_t>(std::ceil(periodMs_));
+            wake_.waitFor(
+                lock, period, [this] { return stopStreaming_; }, "the next period of the stream");
             if (stopStreaming_) {
                 return;
             }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "instrument/can_link_api.hpp"
+#include "platform/clock_condition.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace vireo::sim {
 
@@ -74,7 +74,7 @@ class BridgeModule {
         bool streamStopped = false;
         double stallUntilMs = 0.0;
         // Dropping the notification returns at once, even while one runs (the real library
-        // promises no wait), and each delivery read takes this long (real time).
+        // promises no wait), and each delivery read takes this long.
         bool undefineWithoutWaiting = false;
         double pdoReadDelayMs = 0.0;
     };
@@ -98,7 +98,7 @@ class BridgeModule {
     bool produce();
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    platform::ClockCondition wake_;
     bool boardOpen_ = false;
     bool interfaceReady_ = false;
     std::map<canlink::Node, bool> nodes_;  // node -> operational
@@ -114,7 +114,8 @@ class BridgeModule {
     uint64_t delivered_[5] = {};
     std::minstd_rand random_{12345};
 
-    std::mutex notificationMutex_;  // held while the notification runs, unless told not to
+    platform::ClockMutex
+        notificationMutex_;  // held while the notification runs, unless told not to
     std::atomic<canlink::Notification> notification_{nullptr};
     // Nodes deleted or the board released while a delivery was still being read: the
     // instrument was taken apart under its notification.
@@ -124,7 +125,7 @@ class BridgeModule {
     std::atomic<bool> notifying_{false};
     std::atomic<int64_t> lastProducedNs_{0};  // steady clock, for latency measurements  // between
                                               // producing and the notification's return
-    std::thread streamer_;
+    platform::WorkerThread streamer_;
 };
 
 // The one module the library's entry points act on.

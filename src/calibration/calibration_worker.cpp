@@ -31,6 +31,7 @@ CalibrationOutcome runCalibration(const CalibrationRequest& request,
 CalibrationWorker::~CalibrationWorker() {
     if (busy_ && port_ != nullptr) {
         port_->stopControl().abortRequested = true;
+        port_->stopControl().gate.wake();
     }
     waitForReturn();
 }
@@ -51,14 +52,14 @@ bool CalibrationWorker::start(const CalibrationRequest& request,
     stop.gate.resume();
     port_ = &port;
     busy_ = true;
-    thread_ = std::jthread([this, request, settings, instrument, &port, tools] {
-        const CalibrationOutcome outcome =
-            runCalibration(request, settings, *instrument, port, tools);
-        outcome_ = static_cast<int>(outcome);
-        port.runReturned(outcome);
-        busy_ = false;
-        platform::services().loop->post([] {});  // wakes a loop waiting for the return
-    });
+    thread_ = platform::WorkerThread(
+        "the calibration worker", [this, request, settings, instrument, &port, tools] {
+            const CalibrationOutcome outcome =
+                runCalibration(request, settings, *instrument, port, tools);
+            outcome_ = static_cast<int>(outcome);
+            port.runReturned(outcome);
+            busy_ = false;
+        });
     return true;
 }
 

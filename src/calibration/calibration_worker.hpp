@@ -3,7 +3,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
+
+#include "platform/worker_thread.hpp"
 
 #include "calibration/calibration_request.hpp"
 #include "calibration/calibration_run.hpp"
@@ -44,7 +45,7 @@ class CalibrationWorker {
     std::optional<CalibrationOutcome> lastOutcome() const;
 
   private:
-    std::jthread thread_;
+    platform::WorkerThread thread_;
     std::atomic<bool> busy_{false};
     std::atomic<int> outcome_{-1};
     CalibrationSequencePort* port_ = nullptr;

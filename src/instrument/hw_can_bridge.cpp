@@ -1,11 +1,11 @@
 #include "instrument/hw_can_bridge.hpp"
 
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 
 #include "core/helpers/message_box.hpp"
 #include "core/hostlink/host_link.hpp"
+#include "platform/clock_condition.hpp"
 #include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
@@ -52,7 +52,8 @@ class NotificationGate {
         if (instrument_ == instrument) {
             instrument_ = nullptr;
         }
-        idle_.wait(lock, [this] { return inFlight_ == 0; });
+        idle_.waitFor(
+            lock, -1, [this] { return inFlight_ == 0; }, "the end of a CAN notification in flight");
     }
     void deliver() {
         CHW_CanBridge* instrument = nullptr;
@@ -69,12 +70,12 @@ class NotificationGate {
             std::lock_guard lock(mutex_);
             --inFlight_;
         }
-        idle_.notify_all();
+        idle_.notifyAll();
     }
 
   private:
     std::mutex mutex_;
-    std::condition_variable idle_;
+    platform::ClockCondition idle_;
     CHW_CanBridge* instrument_ = nullptr;
     int inFlight_ = 0;
 };

@@ -28,7 +28,8 @@ CHW_Sim::CHW_Sim(std::shared_ptr<CHostLink> host)
     : host_(std::move(host)),
       loop_(*platform::services().loop),
       shared_(std::make_shared<Shared>()) {
-    shared_->random.seed(std::random_device{}());
+    shared_->random.seed(
+        static_cast<uint32_t>(platform::chosenSeed().value_or(std::random_device{}())));
     shared_->steppedToMs = platform::services().clock->elapsedMs();
     timer_ = loop_.setTimer(kStepPeriodMs, [shared = shared_] { stepToClock(*shared); });
 }

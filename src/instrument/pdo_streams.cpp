@@ -22,7 +22,7 @@ class PdoStreams::Guard {
 
     bool held() const { return held_; }
     bool take() {
-        held_ = streams_.guard_.tryLockFor(streams_.clock_.realDurationFor(kGuardWaitMs));
+        held_ = streams_.guard_.tryLockFor(streams_.clock_, kGuardWaitMs);
         return held_;
     }
     void release() {
@@ -36,23 +36,6 @@ class PdoStreams::Guard {
     PdoStreams& streams_;
     bool held_ = false;
 };
-
-bool PdoStreams::BoundedLock::tryLockFor(std::chrono::nanoseconds wait) {
-    std::unique_lock lock(mutex_);
-    if (!released_.wait_for(lock, wait, [this] { return !held_; })) {
-        return false;
-    }
-    held_ = true;
-    return true;
-}
-
-void PdoStreams::BoundedLock::unlock() {
-    {
-        std::lock_guard lock(mutex_);
-        held_ = false;
-    }
-    released_.notify_one();
-}
 
 PdoStreams::PdoStreams(platform::Clock& clock, PublishedCounts counts)
     : clock_(clock), counts_(counts) {}

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
 #include "platform/clock.hpp"
+#include "platform/clock_condition.hpp"
 
 namespace vireo {
 
@@ -44,24 +44,12 @@ class PdoStreams {
 
     class Guard;
 
-    // A lock whose acquisition can give up after a while.
-    class BoundedLock {
-      public:
-        bool tryLockFor(std::chrono::nanoseconds wait);
-        void unlock();
-
-      private:
-        std::mutex mutex_;
-        std::condition_variable released_;
-        bool held_ = false;
-    };
-
     std::atomic<int32_t>& countOf(uint8_t pdo) const;
 
     platform::Clock& clock_;
     PublishedCounts counts_;
     mutable std::array<std::atomic<int32_t>, kLastPdo + 1> ownCounts_{};
-    BoundedLock guard_;
+    platform::ClockMutex guard_;  // its wait can give up after a while
     std::array<Stream, kLastPdo + 1> streams_{};
 };
 

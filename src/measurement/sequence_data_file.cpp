@@ -230,10 +230,11 @@ void SequenceDataFile::startMeasurement(int32_t count, bool filtered, std::strin
     // through this thread: wait for it in a nested loop, never a bare join.
     waitForRun();
     running_ = true;
-    run_ = std::jthread([this, parameters, instrument, host] {
-        runSequenceMeasurement(parameters, *instrument, *host, *this);
-        running_ = false;
-    });
+    run_ =
+        platform::WorkerThread("a sequence measurement run", [this, parameters, instrument, host] {
+            runSequenceMeasurement(parameters, *instrument, *host, *this);
+            running_ = false;
+        });
 }
 
 void SequenceDataFile::waitForRun() {

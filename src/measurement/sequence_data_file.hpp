@@ -7,10 +7,10 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "instrument/hw_base.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace vireo {
 
@@ -74,7 +74,7 @@ class SequenceDataFile {
     std::string intendedPath_;
     std::set<std::string> reportedPaths_;
     std::atomic<bool> running_{false};
-    std::jthread run_;  // user-interface thread only
+    platform::WorkerThread run_;  // user-interface thread only
 };
 
 // The versions of a data file name: "base.dat", then "base_00001.dat" to "base_99999.dat".

@@ -3,11 +3,38 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/clock_condition.hpp"
 #include "platform/number_conversion.hpp"
 
 namespace vireo::platform {
 
 Clock::~Clock() = default;
+
+void Clock::waitOn(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
+                   int64_t deadlineMs, std::string_view) {
+    const int64_t now = elapsedMs();
+    if (deadlineMs <= now) {
+        return;
+    }
+    // Bounded, so that a scaled clock's jump or change of pace is noticed soon.
+    std::chrono::nanoseconds wait = std::chrono::milliseconds(20);
+    if (deadlineMs != kNoDeadline) {
+        wait = std::min(wait, realDurationFor(deadlineMs - now) + std::chrono::nanoseconds(1));
+    }
+    condition.realWake_.wait_for(lock, wait);
+}
+
+void Clock::notifyAll(ClockCondition& condition) {
+    condition.realWake_.notify_all();
+}
+
+Clock::ParticipantId Clock::enrol(std::string) {
+    return 0;
+}
+
+void Clock::adopt(ParticipantId) {}
+
+void Clock::retire(ParticipantId) {}
 
 int64_t RealClock::elapsedMs() const {
     using namespace std::chrono;

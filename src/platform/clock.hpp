@@ -3,7 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace vireo::platform {
 
@@ -20,10 +23,16 @@ struct LocalTime {
     bool daylightSaving = false;
 };
 
+class ClockCondition;
+
 // Every wait, pause, timer and time stamp of the system goes through a Clock, so that a
-// scaled clock can run hour-long sequences in seconds.
+// scaled clock can run hour-long sequences in seconds and a virtual one in their CPU time.
 class Clock {
   public:
+    static constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
+    // A thread that does the system's work, as a virtual clock counts it; 0 on others.
+    using ParticipantId = uint64_t;
+
     virtual ~Clock();
 
     // Monotonic milliseconds of clock time since an arbitrary origin.
@@ -34,6 +43,19 @@ class Clock {
     virtual LocalTime localTime() const = 0;
     // How long a real wait must be to let `clockMs` of clock time pass.
     virtual std::chrono::nanoseconds realDurationFor(int64_t clockMs) const = 0;
+
+    // Blocks the calling thread until `condition` is notified or the clock reaches
+    // `deadlineMs`; it may also return early. `lock` guards what the caller waits for: it is
+    // released while waiting and held again on return. `what` names the wait in a report.
+    virtual void waitOn(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
+                        int64_t deadlineMs, std::string_view what);
+    virtual void notifyAll(ClockCondition& condition);
+
+    // A thread that will do the system's work: enrolled by the thread that starts it (so
+    // it counts as busy from the start), adopted by the thread itself, retired at its end.
+    virtual ParticipantId enrol(std::string name);
+    virtual void adopt(ParticipantId id);
+    virtual void retire(ParticipantId id);
 };
 
 class RealClock final : public Clock {

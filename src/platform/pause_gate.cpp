@@ -1,7 +1,5 @@
 #include "platform/pause_gate.hpp"
 
-#include <chrono>
-
 namespace vireo::platform {
 
 void PauseGate::pause() {
@@ -14,7 +12,11 @@ void PauseGate::resume() {
         std::lock_guard lock(mutex_);
         paused_ = false;
     }
-    changed_.notify_all();
+    changed_.notifyAll();
+}
+
+void PauseGate::wake() {
+    changed_.notifyAll();
 }
 
 bool PauseGate::isPaused() const {
@@ -30,9 +32,8 @@ bool PauseGate::isHeld() const {
 void PauseGate::pass(const std::atomic<bool>& abort) {
     std::unique_lock lock(mutex_);
     held_ = true;
-    while (paused_ && !abort.load()) {
-        changed_.wait_for(lock, std::chrono::milliseconds(50));
-    }
+    changed_.waitFor(
+        lock, -1, [&] { return !paused_ || abort.load(); }, "resume at the pause gate");
     held_ = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
+
+#include "platform/clock_condition.hpp"
 
 namespace vireo::platform {
 
@@ -13,15 +14,17 @@ class PauseGate {
     void pause();
     void resume();
     bool isPaused() const;
-    // Blocks while paused; returns at once when `abort` is or becomes set (it is checked
-    // at least every 50 ms of real time, so no notification is needed for it).
+    // Blocks while paused; returns at once when `abort` is set, or becomes set and
+    // `wake` is called.
     void pass(const std::atomic<bool>& abort);
+    // Lets a worker held at the gate look at its abort flag again.
+    void wake();
     // True while the worker waits at the gate.
     bool isHeld() const;
 
   private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    ClockCondition changed_;
     bool paused_ = false;
     bool held_ = false;
 };

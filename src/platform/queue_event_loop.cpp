@@ -7,11 +7,6 @@ namespace vireo::platform {
 
 EventLoop::~EventLoop() = default;
 
-namespace {
-// A scaled clock can be advanced without the loop being told; look again this often.
-constexpr auto kLongestRealWait = std::chrono::milliseconds(20);
-}  // namespace
-
 QueueEventLoop::QueueEventLoop(Clock& clock) : clock_(clock), owner_(std::this_thread::get_id()) {}
 
 void QueueEventLoop::bindToCurrentThread() {
@@ -29,11 +24,11 @@ void QueueEventLoop::post(Task task) {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
     }
-    wake_.notify_all();
+    wake_.notifyAll();
 }
 
 EventLoop::TimerId QueueEventLoop::setTimer(uint32_t periodMs, Task onTick) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const TimerId id = nextTimerId_++;
     if (nextTimerId_ == 0) {
         nextTimerId_ = 1;
@@ -43,6 +38,8 @@ EventLoop::TimerId QueueEventLoop::setTimer(uint32_t periodMs, Task onTick) {
     timer.dueMs = clock_.elapsedMs() + timer.periodMs;
     timer.onTick = std::make_shared<Task>(std::move(onTick));
     timers_[id] = std::move(timer);
+    lock.unlock();
+    wake_.notifyAll();  // a loop that waits sees the new deadline
     return id;
 }
 
@@ -135,13 +132,7 @@ void QueueEventLoop::waitForWork(int64_t limitMs) {
             until = std::min(until, timer.dueMs);
         }
     }
-    const int64_t now = clock_.elapsedMs();
-    if (until <= now) {
-        return;
-    }
-    const auto wait =
-        std::min<std::chrono::nanoseconds>(clock_.realDurationFor(until - now), kLongestRealWait);
-    wake_.wait_for(lock, wait);
+    clock_.waitOn(wake_, lock, until, "the event loop's next task or timer");
 }
 
 void QueueEventLoop::processPending() {
@@ -169,7 +160,7 @@ void QueueEventLoop::quit() {
         std::lock_guard lock(mutex_);
         ++quitRequests_;
     }
-    wake_.notify_all();
+    wake_.notifyAll();
 }
 
 bool QueueEventLoop::runUntil(const std::function<bool()>& done, int64_t timeoutMs) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/clock.hpp"
+#include "platform/clock_condition.hpp"
 #include "platform/event_loop.hpp"
 
 namespace vireo::platform {
@@ -49,7 +49,7 @@ class QueueEventLoop final : public EventLoop {
 
     Clock& clock_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    ClockCondition wake_;
     std::deque<Task> tasks_;
     std::map<TimerId, Timer> timers_;
     TimerId nextTimerId_ = 1;

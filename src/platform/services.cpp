@@ -34,7 +34,15 @@ ScopedServices::ScopedServices(const Services& replacement)
     fallBack(current_.library, base.library);
     fallBack(current_.ui, base.ui);
     fallBack(current_.forms, base.forms);
+    fallBack(current_.seed, base.seed);
     current.store(&current_, std::memory_order_release);
+}
+
+std::optional<uint64_t> chosenSeed() {
+    if (const uint64_t* seed = services().seed) {
+        return *seed;
+    }
+    return std::nullopt;
 }
 
 ScopedServices::~ScopedServices() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/clock.hpp"
 #include "platform/config.hpp"
 #include "platform/event_loop.hpp"
@@ -22,6 +25,9 @@ struct Services {
     Library* library = nullptr;
     UiServices* ui = nullptr;
     FormRenderer* forms = nullptr;  // the windowing system the plug-in's forms appear in
+    // Seeds every simulated source of noise, so that a run can be replayed; null: each
+    // source chooses its own.
+    const uint64_t* seed = nullptr;
 };
 
 // The backends in force. Members left null in a replacement fall back to the defaults.
@@ -39,6 +45,9 @@ class ScopedServices {
     const Services* previous_;
     Services current_;
 };
+
+// The seed the host program chose for simulated noise, if any.
+std::optional<uint64_t> chosenSeed();
 
 // The backends a process gets when its host program chooses none (one set per OS).
 const Services& defaultServices();

@@ -51,6 +51,7 @@ void CDlgCalSeq::createWindow(platform::FormInstance& owner) {
 void CDlgCalSeq::destroyWindow() {
     if (worker_.busy()) {
         stop_.abortRequested = true;
+        stop_.gate.wake();
         worker_.waitForReturn();
     }
     std::shared_ptr<SequenceWindow> window;
@@ -234,6 +235,7 @@ void CDlgCalSeq::abortOrClose(SequenceWindow& window) {
     // The run may have ended while the question was open: it keeps its result.
     if (answer == platform::Answer::Yes && !stop_.done) {
         stop_.abortRequested = true;
+        stop_.gate.wake();
     }
 }
 

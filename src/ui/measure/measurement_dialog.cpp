@@ -225,9 +225,10 @@ void CDlgMeasure::startWorker(Mode mode, int32_t count) {
     if (worker_.joinable()) {
         worker_.join();  // it has ended its work already
     }
-    worker_ = std::jthread([this, mode, count, window, instrument = std::move(instrument)] {
-        work(mode, count, *window, *instrument);
-    });
+    worker_ = platform::WorkerThread(
+        "the measurement worker", [this, mode, count, window, instrument = std::move(instrument)] {
+            work(mode, count, *window, *instrument);
+        });
 }
 
 void CDlgMeasure::stopWorker() {

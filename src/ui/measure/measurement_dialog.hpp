@@ -4,10 +4,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/state/ports.hpp"
 #include "measurement/torque_statistics.hpp"
+#include "platform/worker_thread.hpp"
 #include "ui/measure/measure_display.hpp"
 
 namespace vireo {
@@ -90,7 +90,7 @@ class CDlgMeasure final : public MeasurementDialogPort {
     // Read and updated by whoever drives the display: the worker, or a sequence
     // measurement once the worker has ended.
     RangeWatch watch_;
-    std::jthread worker_;  // user-interface thread only; joined before the rest goes
+    platform::WorkerThread worker_;  // user-interface thread only; joined before the rest goes
 };
 
 }  // namespace vireo::ui

@@ -1,0 +1,367 @@
+#include "platform/virtual_clock.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+namespace vireo::platform {
+
+struct VirtualClock::Participant {
+    ParticipantId id = 0;
+    std::string name;
+    bool idle = false;
+    int64_t deadline = kNoDeadline;
+    std::string what;
+    ClockCondition* condition = nullptr;
+    std::condition_variable wake;
+    bool woken = false;
+};
+
+namespace {
+
+// The participant the calling thread is, and of which clock.
+struct CurrentParticipant {
+    const VirtualClock* clock = nullptr;
+    Clock::ParticipantId id = 0;
+};
+thread_local CurrentParticipant current;
+
+constexpr int64_t kDayMs = 86'400'000;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t daysFromCivil(int64_t year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void civilFromDays(int64_t days, int& year, int& month, int& day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shifted = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+int64_t calendarMs(const LocalTime& time) {
+    const int64_t days = daysFromCivil(time.year, time.month, time.day);
+    return days * kDayMs + ((time.hour * 60 + time.minute) * 60 + time.second) * int64_t{1000} +
+           time.millisecond;
+}
+
+LocalTime calendarTime(int64_t ms) {
+    const int64_t days = (ms >= 0 ? ms : ms - (kDayMs - 1)) / kDayMs;
+    const int64_t inDay = ms - days * kDayMs;
+    LocalTime t;
+    civilFromDays(days, t.year, t.month, t.day);
+    t.hour = static_cast<int>(inDay / 3'600'000);
+    t.minute = static_cast<int>(inDay / 60'000 % 60);
+    t.second = static_cast<int>(inDay / 1000 % 60);
+    t.millisecond = static_cast<int>(inDay % 1000);
+    t.dayOfYear = static_cast<int>(days - daysFromCivil(t.year, 1, 1));
+    t.daylightSaving = false;
+    return t;
+}
+
+std::optional<LocalTime> parseLocalTime(const std::string& text) {
+    // Fixed positions: "YYYY-MM-DD HH:MM:SS".
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':') {
+        return std::nullopt;
+    }
+    auto field = [&](size_t at, size_t width, int& value) {
+        for (size_t i = at; i < at + width; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return false;
+            }
+        }
+        std::from_chars(text.data() + at, text.data() + at + width, value);
+        return true;
+    };
+    LocalTime t;
+    if (!field(0, 4, t.year) || !field(5, 2, t.month) || !field(8, 2, t.day) ||
+        !field(11, 2, t.hour) || !field(14, 2, t.minute) || !field(17, 2, t.second)) {
+        return std::nullopt;
+    }
+    if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
+        return std::nullopt;
+    }
+    return calendarTime(calendarMs(t));
+}
+
+VirtualClock::VirtualClock(LocalTime calendarStart)
+    : calendarStartMs_(calendarMs(calendarStart)),
+      // A tick count that follows from the start alone, like the rest of the clock.
+      tickStart_(static_cast<uint32_t>(calendarMs(calendarStart) % kDayMs)) {}
+
+VirtualClock::~VirtualClock() {
+    if (current.clock == this) {
+        current = {};
+    }
+}
+
+int64_t VirtualClock::elapsedMs() const {
+    return now_.load();
+}
+
+uint32_t VirtualClock::tickCount() const {
+    return tickStart_ + static_cast<uint32_t>(static_cast<uint64_t>(now_.load()));
+}
+
+void VirtualClock::sleepMs(int64_t ms) {
+    if (ms <= 0) {
+        return;
+    }
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    ClockCondition nobody;
+    nobody.waitFor(
+        *this, lock, ms, [] { return false; }, "a sleep of " + std::to_string(ms) + " ms");
+}
+
+LocalTime VirtualClock::localTime() const {
+    return calendarTime(calendarStartMs_ + now_.load());
+}
+
+std::chrono::nanoseconds VirtualClock::realDurationFor(int64_t) const {
+    return std::chrono::nanoseconds(0);
+}
+
+VirtualClock::Participant* VirtualClock::currentLocked() const {
+    if (current.clock != this) {
+        return nullptr;
+    }
+    const auto it = participants_.find(current.id);
+    return it == participants_.end() ? nullptr : it->second.get();
+}
+
+void VirtualClock::waitOn(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
+                          int64_t deadlineMs, std::string_view what) {
+    std::unique_lock guard(mutex_);
+    if (deadlineMs <= now_.load()) {
+        return;
+    }
+    Participant* me = currentLocked();
+    ParticipantId temporary = 0;
+    if (me == nullptr) {
+        // A thread that did not enrol counts only while it waits.
+        temporary = nextId_++;
+        auto record = std::make_unique<Participant>();
+        record->id = temporary;
+        record->name = "a thread that did not enrol";
+        me = record.get();
+        participants_.emplace(temporary, std::move(record));
+    }
+    me->idle = true;
+    me->deadline = deadlineMs;
+    me->what = what;
+    me->woken = false;
+    me->condition = &condition;
+    condition.virtualWaiters_.push_back(me->id);
+    lock.unlock();
+    settleLocked();
+    me->wake.wait(guard, [me] { return me->woken; });
+    if (temporary != 0) {
+        participants_.erase(temporary);
+    }
+    guard.unlock();
+    lock.lock();
+}
+
+void VirtualClock::notifyAll(ClockCondition& condition) {
+    std::lock_guard guard(mutex_);
+    const auto waiters = condition.virtualWaiters_;
+    for (const ParticipantId id : waiters) {
+        if (const auto it = participants_.find(id); it != participants_.end()) {
+            wakeLocked(*it->second);
+        }
+    }
+    condition.virtualWaiters_.clear();
+}
+
+void VirtualClock::wakeLocked(Participant& p) {
+    if (p.condition != nullptr) {
+        auto& waiters = p.condition->virtualWaiters_;
+        waiters.erase(std::remove(waiters.begin(), waiters.end(), p.id), waiters.end());
+        p.condition = nullptr;
+    }
+    p.idle = false;
+    p.woken = true;
+    deadlockReported_ = false;
+    p.wake.notify_one();
+}
+
+Clock::ParticipantId VirtualClock::enrol(std::string name) {
+    std::lock_guard guard(mutex_);
+    const ParticipantId id = nextId_++;
+    auto record = std::make_unique<Participant>();
+    record->id = id;
+    record->name = std::move(name);
+    participants_.emplace(id, std::move(record));
+    return id;
+}
+
+void VirtualClock::adopt(ParticipantId id) {
+    current = {this, id};
+}
+
+void VirtualClock::retire(ParticipantId id) {
+    std::unique_lock guard(mutex_);
+    participants_.erase(id);
+    if (current.clock == this && current.id == id) {
+        current = {};
+    }
+    settleLocked();
+}
+
+void VirtualClock::setDeadlockHandler(DeadlockHandler handler) {
+    std::lock_guard guard(mutex_);
+    onDeadlock_ = std::move(handler);
+}
+
+void VirtualClock::setRunsFreely(bool freely) {
+    std::lock_guard guard(mutex_);
+    runsFreely_ = freely;
+    settleLocked();
+}
+
+void VirtualClock::beginRun() {
+    std::lock_guard guard(mutex_);
+    ++runs_;
+    settleLocked();
+}
+
+void VirtualClock::endRun() {
+    std::lock_guard guard(mutex_);
+    --runs_;
+}
+
+void VirtualClock::beginDrive(int64_t targetMs) {
+    std::lock_guard guard(mutex_);
+    driveTarget_ = std::max(targetMs, now_.load());
+    driveEnded_ = false;
+    driver_ = current.clock == this ? current.id : 0;
+    settleLocked();
+}
+
+bool VirtualClock::driveEnded() const {
+    std::lock_guard guard(mutex_);
+    return driveEnded_;
+}
+
+void VirtualClock::endDrive() {
+    std::lock_guard guard(mutex_);
+    driveTarget_.reset();
+    driveEnded_ = false;
+    driver_ = 0;
+}
+
+void VirtualClock::hold() {
+    std::lock_guard guard(mutex_);
+    ++holds_;
+}
+
+void VirtualClock::release() {
+    std::lock_guard guard(mutex_);
+    --holds_;
+    settleLocked();
+}
+
+void VirtualClock::settleLocked() {
+    Participant* next = nullptr;
+    for (const auto& [id, p] : participants_) {
+        if (!p->idle) {
+            return;  // someone still works: time waits for it
+        }
+        if (p->deadline != kNoDeadline && (next == nullptr || p->deadline < next->deadline)) {
+            next = p.get();  // ties go to the one that enrolled first
+        }
+    }
+    const int64_t now = now_.load();
+    if (next != nullptr && next->deadline <= now) {
+        wakeLocked(*next);  // due now: no time passes for it
+        return;
+    }
+    if (holds_ > 0) {
+        return;
+    }
+    if (driveTarget_) {
+        if (next != nullptr && next->deadline <= *driveTarget_) {
+            now_ = next->deadline;
+            wakeLocked(*next);
+            return;
+        }
+        now_ = *driveTarget_;
+        if (!driveEnded_) {
+            driveEnded_ = true;
+            if (const auto it = participants_.find(driver_); it != participants_.end()) {
+                wakeLocked(*it->second);
+            }
+        }
+        return;
+    }
+    if (!runsFreely_ && runs_ == 0) {
+        return;
+    }
+    if (next != nullptr) {
+        now_ = next->deadline;
+        wakeLocked(*next);
+        return;
+    }
+    if (!deadlockReported_ && !participants_.empty()) {
+        deadlockReported_ = true;
+        const std::string report =
+            "virtual clock at " + std::to_string(now) +
+            " ms: every thread of the system waits and none of them has a deadline "
+            "(a deadlock):\n" +
+            describeLocked();
+        if (onDeadlock_) {
+            onDeadlock_(report);
+        } else {
+            std::fputs(report.c_str(), stderr);
+            std::fflush(stderr);
+        }
+    }
+}
+
+std::string VirtualClock::describeLocked() const {
+    std::ostringstream out;
+    for (const auto& [id, p] : participants_) {
+        out << "  " << p->name << ": ";
+        if (!p->idle) {
+            out << "working\n";
+            continue;
+        }
+        out << "waits for " << p->what;
+        if (p->deadline != kNoDeadline) {
+            out << " until " << p->deadline << " ms";
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string VirtualClock::describeParticipants() const {
+    std::lock_guard guard(mutex_);
+    return describeLocked();
+}
+
+}  // namespace vireo::platform
