@@ -52,11 +52,11 @@ std::unique_lock<std::mutex> CalibrationTable::lockWorkingLists() {
     return std::unique_lock(loadMutex_);
 }
 
-std::unique_lock<std::mutex> CalibrationTable::lockRebuild() {
+std::unique_lock<platform::ClockMutex> CalibrationTable::lockRebuild() {
     return std::unique_lock(rebuildMutex_);
 }
 
-std::unique_lock<std::mutex> CalibrationTable::tryLockRebuild() {
+std::unique_lock<platform::ClockMutex> CalibrationTable::tryLockRebuild() {
     return std::unique_lock(rebuildMutex_, std::try_to_lock);
 }
 

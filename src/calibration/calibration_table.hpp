@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calibration/cal_curve.hpp"
+#include "platform/clock_condition.hpp"
 
 namespace vireo {
 
@@ -43,10 +44,10 @@ class CalibrationTable {
     std::unique_lock<std::mutex> lockWorkingLists();
     // The end of a run and a rebuild each hold this over their build, fit, report and
     // load, so that neither reports or loads what the other built.
-    std::unique_lock<std::mutex> lockRebuild();
+    std::unique_lock<platform::ClockMutex> lockRebuild();
     // The same without waiting: it owns nothing while the other holds it. The
     // user-interface thread takes it this way, from its event loop.
-    std::unique_lock<std::mutex> tryLockRebuild();
+    std::unique_lock<platform::ClockMutex> tryLockRebuild();
 
     double baselineRatioAt(double temperature) const;
     double torqueCoefficientAt(double temperature) const;
@@ -65,8 +66,8 @@ class CalibrationTable {
     // Guards only the pointer: a load builds its curves outside it and swaps them in.
     mutable std::mutex curvesMutex_;
     std::shared_ptr<const Curves> curves_;
-    std::mutex loadMutex_;  // one load, build or fit at a time
-    std::mutex rebuildMutex_;
+    std::mutex loadMutex_;               // one load, build or fit at a time
+    platform::ClockMutex rebuildMutex_;  // a run waits for it through the clock
     // The point lists of a load in progress.
     std::vector<Point> baselinePoints_;
     std::vector<Point> coefficientPoints_;

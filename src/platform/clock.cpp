@@ -1,12 +1,18 @@
 #include "platform/clock.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "platform/clock_condition.hpp"
 #include "platform/number_conversion.hpp"
 
 namespace vireo::platform {
+
+Clock::Clock() {
+    static std::atomic<uint64_t> next{1};
+    serial_ = next++;
+}
 
 Clock::~Clock() = default;
 

@@ -33,7 +33,12 @@ class Clock {
     // A thread that does the system's work, as a virtual clock counts it; 0 on others.
     using ParticipantId = uint64_t;
 
+    Clock();
     virtual ~Clock();
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    // Tells clocks apart, even one made where another was before.
+    uint64_t serial() const { return serial_; }
 
     // Monotonic milliseconds of clock time since an arbitrary origin.
     virtual int64_t elapsedMs() const = 0;
@@ -56,6 +61,9 @@ class Clock {
     virtual ParticipantId enrol(std::string name);
     virtual void adopt(ParticipantId id);
     virtual void retire(ParticipantId id);
+
+  private:
+    uint64_t serial_;
 };
 
 class RealClock final : public Clock {

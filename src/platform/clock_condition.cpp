@@ -27,6 +27,15 @@ bool ClockMutex::tryLockFor(Clock& clock, int64_t timeoutMs) {
     return true;
 }
 
+bool ClockMutex::try_lock() {
+    std::lock_guard lock(mutex_);
+    if (held_) {
+        return false;
+    }
+    held_ = true;
+    return true;
+}
+
 void ClockMutex::unlock() {
     {
         std::lock_guard lock(mutex_);

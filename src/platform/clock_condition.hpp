@@ -62,6 +62,7 @@ class ClockMutex {
     void lock() { tryLockFor(clockInForce(), -1); }
     // False when it was not had within `timeoutMs` of clock time (negative: no limit).
     bool tryLockFor(Clock& clock, int64_t timeoutMs);
+    bool try_lock();
     void unlock();
 
   private:

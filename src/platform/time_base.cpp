@@ -10,7 +10,7 @@ namespace {
 
 struct TimeBase {
     std::mutex mutex;
-    const Clock* clock = nullptr;
+    uint64_t clock = 0;   // the serial of the clock it was fixed on
     uint32_t offset = 0;  // seconds from 00:00:00 local on 31 December of last year
     uint32_t tickAtStart = 0;
 };
@@ -36,12 +36,12 @@ double hostTimeStamp() {
         // Initialised once, under a lock so that threads racing for the first call agree;
         // again only when a host program has put another clock in force.
         std::lock_guard lock(base.mutex);
-        if (base.offset == 0 || base.clock != &clock) {
+        if (base.offset == 0 || base.clock != clock.serial()) {
             // The local wall-clock distance from last year's 31 December, midnight: the
             // calendar difference taken with today's daylight-saving state.
             base.offset = secondsSinceYearBase(clock.localTime());
             base.tickAtStart = clock.tickCount();
-            base.clock = &clock;
+            base.clock = clock.serial();
         }
         offset = base.offset;
         tickAtStart = base.tickAtStart;

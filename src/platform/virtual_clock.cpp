@@ -178,9 +178,17 @@ void VirtualClock::waitOn(ClockCondition& condition, std::unique_lock<std::mutex
     condition.virtualWaiters_.push_back(me->id);
     lock.unlock();
     settleLocked();
-    me->wake.wait(guard, [me] { return me->woken; });
+    // A thread that blocks outside the clock freezes it; say who works after a long stall.
+    while (!me->wake.wait_for(guard, std::chrono::seconds(10), [me] { return me->woken; })) {
+        const std::string report = "virtual clock at " + std::to_string(now_.load()) +
+                                   " ms: no thread has moved for 10 s of real time:\n" +
+                                   describeLocked();
+        std::fputs(report.c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (temporary != 0) {
         participants_.erase(temporary);
+        settleLocked();  // it no longer counts: the others may all be waiting
     }
     guard.unlock();
     lock.lock();
@@ -272,6 +280,11 @@ void VirtualClock::endDrive() {
     driveTarget_.reset();
     driveEnded_ = false;
     driver_ = 0;
+}
+
+void VirtualClock::passWhileBusy(int64_t ms) {
+    std::lock_guard guard(mutex_);
+    now_ += std::max<int64_t>(ms, 0);
 }
 
 void VirtualClock::hold() {

@@ -57,6 +57,9 @@ class VirtualClock final : public Clock {
     void beginDrive(int64_t targetMs);
     bool driveEnded() const;
     void endDrive();
+    // Moves time on by `ms` without waking anyone, as if the calling participant had been
+    // busy that long; those due meanwhile run once everyone waits.
+    void passWhileBusy(int64_t ms);
     // While any hold is taken (a question waits for the world outside), time stands still;
     // threads due now still run.
     void hold();

@@ -102,7 +102,6 @@ TEST(CalibrationRunSettings, ComeFromThePerHostValues) {
 }
 
 TEST_F(CalibrationRunTest, TheStartStepsShowTheEstimateAndNameTheChip) {
-    platform.clock.setScale(1e-3);  // no second passes before the first display
     CalibrationRun run = makeRun(false);
     ASSERT_TRUE(run.start(35340));
     EXPECT_EQ(port.log(), std::vector<std::string>{" * * * STARTING CALIBRATION SEQUENCE * * * "});
@@ -159,7 +158,7 @@ TEST_F(CalibrationRunTest, PollingWaitsEndOnTheirConditions) {
         run.waitFieldStable();
         EXPECT_EQ(port.times().size() - shown, static_cast<size_t>(c.polls));
         // A poll waits a tick, or 100 ms of clock while ticks take no time.
-        EXPECT_GE(platform.clock.elapsedMs() - start, c.polls * (c.hostSimulating ? 100 : 1000));
+        EXPECT_EQ(platform.clock.elapsedMs() - start, c.polls * (c.hostSimulating ? 100 : 1000));
     }
 }
 
@@ -193,14 +192,13 @@ TEST_F(CalibrationRunTest, TicksCountOnTheClockOrNotAtAll) {
     int64_t start = platform.clock.elapsedMs();
     ticking.waitTicks(3);
     EXPECT_EQ(port.times().size(), 4u);  // n + 1 looks at the stop flags
-    EXPECT_GE(platform.clock.elapsedMs() - start, 3000);
+    EXPECT_EQ(platform.clock.elapsedMs() - start, 3000);
 
-    platform.clock.setScale(1.0);  // real time: "no time" must stay far below a tick
     CalibrationRun simulating = makeRun(true);
     start = platform.clock.elapsedMs();
     simulating.waitTicks(60);
     EXPECT_EQ(port.times().size(), 4u + 61u);
-    EXPECT_LT(platform.clock.elapsedMs() - start, 1000);
+    EXPECT_EQ(platform.clock.elapsedMs() - start, 0);
 }
 
 // Abort unwinds from the next stop point: the row about to be written is not written, and

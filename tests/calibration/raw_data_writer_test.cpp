@@ -46,7 +46,7 @@ class RawDataWriterTest : public test::DecimalCommaLocale {
         return text;
     }
 
-    test::TestPlatform platform{100.0};
+    test::TestPlatform platform;
     int pauses = 0;
     bool proceed = true;
     int streaks = 0;
@@ -60,15 +60,13 @@ TEST_F(RawDataWriterTest, WritesTheHeaderThenTimedTagsAndRows) {
     EXPECT_EQ(raw(), header());
     EXPECT_TRUE(header().starts_with("-1,0.0,\"OPTION Vireo Calibration, VERSION 1.0, "));
 
-    platform.clock.setScale(1e-3);  // the tag's time is the one read just before
-    platform.clock.advance(2500);
+    platform.passBusy(2500);  // the tag's time is the one read just before
     const double base = writer.timeStamp() - 2.5;
-    EXPECT_NEAR(base, SecondsSinceYearBase(platform.clock.localTime()), 5.0);
+    EXPECT_EQ(base, 5 * 86400.0 + 9 * 3600.0);  // the clock's start, 5 January 09:00
     ASSERT_TRUE(writer.writeTag("Tq*0"));
-    platform.clock.setScale(100.0);
     const int64_t before = platform.clock.elapsedMs();
     ASSERT_TRUE(writer.writeFullRow(4369, 300.25, 0, 12.5, 1.1875, 708.9, 299.9));
-    EXPECT_GE(platform.clock.elapsedMs() - before, 1200);  // the pause after a row
+    EXPECT_EQ(platform.clock.elapsedMs() - before, 1200);  // the pause after a row
     writer.writeShortRow(1.1875, 708.9, 299.9);
     writer.writeFieldRow(2500, 1.1875, 708.9, 299.9);
     const std::string lines = raw().substr(header().size());

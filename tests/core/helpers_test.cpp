@@ -26,20 +26,15 @@ TEST(WideToNarrow, CopiesLowBytesWithTheTerminatorCounted) {
 }
 
 TEST(TimeStamp, CountsSecondsOfClockTimeFromTheEndOfLastYear) {
-    test::TestPlatform platform(1.0);
+    test::TestPlatform platform;  // 5 January, 09:00
     const double first = TimeStamp();
-    const auto now = platform.clock.localTime();
-    const double sinceYearEnd =
-        (now.dayOfYear + 1) * 86400.0 + now.hour * 3600.0 + now.minute * 60.0 + now.second;
-    EXPECT_NEAR(first, sinceYearEnd, 2.0);
-    EXPECT_GE(first, 86400.0);
+    EXPECT_EQ(first, 5 * 86400.0 + 9 * 3600.0);
 
-    platform.clock.advance(1000);
+    platform.passBusy(1000);
     const double second = TimeStamp();
-    EXPECT_NEAR(second - first, 1.0, 0.05);
-    // A jump of the calendar does not move the time base: only ticks count.
-    platform.clock.advance(3'600'000);
-    EXPECT_NEAR(TimeStamp() - second, 3600.0, 0.05);
+    EXPECT_EQ(second - first, 1.0);
+    platform.passBusy(3'600'000);
+    EXPECT_EQ(TimeStamp() - second, 3600.0);
 }
 
 TEST(ReadConfigValue, ReadsThePluginKeyAndCutsToTheBuffer) {

@@ -14,7 +14,7 @@ namespace vireo::test {
 // cleared unless asked for.
 class CanInstrumentTest : public InstrumentTest {
   protected:
-    explicit CanInstrumentTest(double clockScale = 1000.0) : InstrumentTest(clockScale) {}
+    CanInstrumentTest() = default;
 
     template <typename Kind>
     std::unique_ptr<Kind> start(bool keepTraffic = false) {
@@ -34,14 +34,14 @@ class CanInstrumentTest : public InstrumentTest {
         return start<CHW_CAN2>();
     }
     std::vector<std::string> traffic() const { return can.traffic(); }
-    // Waits (in real time, bounded) until the instrument has taken `count` more PDOs of
+    // Waits (on the clock, bounded) until the instrument has taken `count` more PDOs of
     // `pdo`: the module sends the next round only after the notification of the last one
     // has returned, so one round more than asked for is waited for.
     bool waitForDeliveries(int pdo, double count = 1) {
         const std::string key = "delivered" + std::to_string(pdo);
         const double target = can.get(key) + count + 1;
         for (int i = 0; i < 10000 && can.get(key) < target; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform.clock.sleepMs(1);
         }
         return can.get(key) >= target;
     }
@@ -52,7 +52,7 @@ class CanInstrumentTest : public InstrumentTest {
             if (can.get("notifying") == 0 && can.get("pending") == 0) {
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform.clock.sleepMs(1);
         }
         return false;
     }

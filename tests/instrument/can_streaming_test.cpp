@@ -12,11 +12,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A clock 20 times faster than real time: fast, yet a delivery every 5 ms of real time
-// arrives well inside the 100 ms a fresh read waits, even on a loaded machine.
 class CanStreamingTest : public test::CanInstrumentTest {
   protected:
-    CanStreamingTest() : test::CanInstrumentTest(20.0) {}
     void watchTimes(CHW_Base& instrument, int times) {
         for (int i = 0; i < times; ++i) {
             instrument.watch();
@@ -56,7 +53,7 @@ TEST_F(CanStreamingTest, ShutdownWaitsForADeliveryInFlightWhenTheLibraryDoesNot)
     can.set("undefineWithoutWaiting", 1);
     auto waitUntilNotifying = [this] {
         for (int i = 0; i < 5000 && can.get("notifying") == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform.clock.sleepMs(1);
         }
         return can.get("notifying") == 1;
     };
@@ -148,10 +145,8 @@ TEST_F(CanStreamingTest, OnlyTheFirstKindClearsTheCountsWhenStreamingIsSwitched)
     EXPECT_EQ(can2->staleCount[CHW_Base::kImbalanceStream], 0);
 }
 
-// Waits measured on a slower clock, so that a late thread cannot blur 500 and 2000 ms.
 class CanStreamingTimingTest : public test::CanInstrumentTest {
   protected:
-    CanStreamingTimingTest() : test::CanInstrumentTest(10.0) {}
     int64_t clockMsFor(const std::function<void()>& action) {
         const int64_t before = platform.clock.elapsedMs();
         action();
@@ -186,7 +181,7 @@ TEST_F(CanStreamingTest, NotificationReaderAndWatchRunTogether) {
     can2->setStreaming(true);
     std::atomic<bool> done{false};
     std::atomic<int> failedReads{0};
-    std::thread reader([&] {
+    platform::WorkerThread reader("the reader", [&] {
         while (!done) {
             if (can2->readImbalance() == READ_FAILED || can2->latestResistance() == READ_FAILED ||
                 can2->readUserTemperature() == READ_FAILED) {

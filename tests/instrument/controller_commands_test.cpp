@@ -12,8 +12,6 @@ using automation::Variant;
 
 class ControllerCommandsTest : public test::InstrumentTest {
   protected:
-    // Real time, so that the platform's ramps move only as the test advances the clock.
-    ControllerCommandsTest() : test::InstrumentTest(1.0) {}
     void SetUp() override {
         test::InstrumentTest::SetUp();
         useHost(HostKind::Sorrel);
@@ -116,9 +114,9 @@ TEST_F(ControllerCommandsTest, TemperatureRampsAtItsRateOnThePlatformClock) {
         [](sim::PlatformModel::State& s) { s.temperature = s.temperatureSetpoint = 300.0; });
     controller.setTemperature(290.0, 10.0);  // K/min
     EXPECT_EQ(controller.temperatureStatus(), 6);
-    platform.clock.advance(30000);
+    platform.passBusy(30000);
     EXPECT_NEAR(controller.temperature(), 295.0, 0.5);
-    platform.clock.advance(40000);
+    platform.passBusy(40000);
     EXPECT_EQ(controller.temperature(), 290.0);
     EXPECT_EQ(controller.temperatureStatus(), 1);
 }

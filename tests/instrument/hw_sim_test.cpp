@@ -183,10 +183,10 @@ TEST_F(SimulatedInstrumentTest, DataRecordHoldsTheModelAndPacesWhileStreaming) {
 
     const int64_t before = platform.clock.elapsedMs();
     sim.readRecord(0, record);
-    EXPECT_LT(platform.clock.elapsedMs() - before, 1200);
+    EXPECT_EQ(platform.clock.elapsedMs() - before, 0);
     EXPECT_EQ(sim.setStreaming(true), 0);
     sim.readRecord(0, record);
-    EXPECT_GE(platform.clock.elapsedMs() - before, 1200);
+    EXPECT_EQ(platform.clock.elapsedMs() - before, 1200);
 }
 
 TEST_F(SimulatedInstrumentTest, StepsRunOnTheUserInterfaceTimerWhileWorkersRead) {
@@ -207,7 +207,6 @@ TEST_F(SimulatedInstrumentTest, StepsRunOnTheUserInterfaceTimerWhileWorkersRead)
 // Time stands still but for the test's own advances.
 class SimulationPaceTest : public test::InstrumentTest {
   protected:
-    SimulationPaceTest() : test::InstrumentTest(1e-6) {}
     CHW_Sim sim{link};
 };
 
@@ -215,12 +214,12 @@ class SimulationPaceTest : public test::InstrumentTest {
 // that runs faster than the loop's timers, does not leave the platform behind.
 TEST_F(SimulationPaceTest, EachTickStepsTheModelToClockTime) {
     sim.setTemperature(250.0, 10.0);
-    platform.clock.advance(1000);  // ten periods while the loop was busy
+    platform.passBusy(1000);  // ten periods while the loop was busy
     platform.loop.processPending();
     EXPECT_DOUBLE_EQ(sim.temperature(), 290.0);
-    platform.loop.advanceThroughTimers(platform.clock, 500);  // on time: a step a tick
+    platform.advance(500);  // on time: a step a tick
     EXPECT_DOUBLE_EQ(sim.temperature(), 285.0);
-    platform.clock.advance(3600000);  // an hour: the model is where it would have come to
+    platform.passBusy(3600000);  // an hour: the model is where it would have come to
     platform.loop.processPending();
     EXPECT_DOUBLE_EQ(sim.temperature(), 250.0);
     EXPECT_EQ(sim.temperatureStatus(), 1);
@@ -240,7 +239,7 @@ TEST_F(InstrumentLifetimeTest, TheSimulationOwnsItsHostLinkAndStopsItsTimerOnThe
     worker.join();
     EXPECT_TRUE(host.expired());
     for (int i = 0; i < 5; ++i) {
-        platform.clock.advance(100);
+        platform.passBusy(100);
         platform.loop.processPending();
     }
     EXPECT_EQ(platform.loop.timerCount(), 0u);

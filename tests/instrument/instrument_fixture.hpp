@@ -17,7 +17,7 @@ namespace vireo::test {
 // model, and the simulated CAN link library found by the system loader in the build.
 class InstrumentTest : public ::testing::Test {
   protected:
-    explicit InstrumentTest(double clockScale = 1000.0) : platform(clockScale) {}
+    InstrumentTest() = default;
 
     void SetUp() override {
         ASSERT_TRUE(can.open(platform.library)) << "the simulated CanLink library is missing";

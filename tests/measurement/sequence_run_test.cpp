@@ -19,7 +19,6 @@ class SequenceRun : public MainDialogTest {
         MainDialogTest::SetUp();
         saved_ = std::exchange(optionState().sequenceDataFile, &file);
         install("fenwick", 65536);
-        platform.clock.setScale(1000.0);
         platform.files.makeDirectories("C:\\Data");
         file.setFile("C:\\Data\\seq.dat", true, "Run");
         simHost->clearCalls();
@@ -62,7 +61,7 @@ TEST_F(SequenceRun, OneReadingTakesAPrimingRecordAndCompletesOnce) {
     file.waitForRun();
     EXPECT_EQ(count("GetField"), 2);  // one a record
     EXPECT_EQ(completions(), 1);
-    EXPECT_GE(platform.clock.elapsedMs() - start, 1200);  // not streaming: the pause
+    EXPECT_EQ(platform.clock.elapsedMs() - start, 1200);  // not streaming: the pause
     const auto lines = rows();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 15);
@@ -158,19 +157,16 @@ TEST_F(SequenceRun, EachRunCompletesOnceOnEveryHostModel) {
 }
 
 // Streaming, the instrument paces its records itself (the simulated one 1200 ms each):
-// the run adds no pause of its own. The clock runs freely here, so the bound leaves a
-// slow machine room below the 7 pauses a pause per reading would take.
+// the run adds no pause of its own.
 TEST_F(SequenceRun, StreamingAddsNoPauseOfItsOwn) {
     ASSERT_TRUE(uninstall());
     install("larkin", 1);
     optionState().instrument.load()->streaming = true;
-    platform.clock.setScale(10.0);
     const int64_t start = platform.clock.elapsedMs();
     file.startMeasurement(3, false, "", 0);
     file.waitForRun();
     const int64_t elapsed = platform.clock.elapsedMs() - start;
-    EXPECT_GE(elapsed, 4 * kUnstreamedPauseMs);  // the priming record and three more
-    EXPECT_LT(elapsed, 7 * kUnstreamedPauseMs);
+    EXPECT_EQ(elapsed, 4 * kUnstreamedPauseMs);  // the priming record and three more
     EXPECT_EQ(rows().size(), 1u);
 }
 

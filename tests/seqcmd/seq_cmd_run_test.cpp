@@ -21,7 +21,6 @@ class SequenceCommandRuns : public MainDialogTest,
         MainDialogTest::SetUp();
         saved_ = std::exchange(optionState().sequenceDataFile, &file);
         install(GetParam(), 65536);
-        platform.clock.setScale(1000.0);
         platform.files.makeDirectories("C:\\Data");
         for (const auto& [handle, keyword] : simHost->registeredMeasurements()) {
             handles[keyword] = handle;

@@ -129,16 +129,12 @@ class CalibrationDialogTest : public MainDialogTest {
         }
         return texts;
     }
-    // Lets the scaled clock run the worker, the simulated platform and the refresh timer.
-    bool runFor(const std::function<bool()>& done, int64_t clockMs, double scale = kRunScale) {
-        platform.clock.setScale(scale);
-        const bool reached = platform.loop.runUntil(done, clockMs);
-        platform.clock.setScale(1e-3);
-        return reached;
+    // Lets the clock run the worker, the simulated platform and the refresh timer.
+    bool runFor(const std::function<bool()>& done, int64_t clockMs) {
+        return platform.loop.runUntil(done, clockMs);
     }
     bool waitForEnd() {
-        // Generous: clock time runs on while a slow build's worker catches up.
-        return runFor([this] { return !sequence.running(); }, kPatience);
+        return runFor([this] { return !sequence.running(); }, kWholeRun);
     }
 
     bool logHas(const std::string& part) {
@@ -157,11 +153,9 @@ class CalibrationDialogTest : public MainDialogTest {
         EXPECT_FALSE(sequence.isShown());
     }
 
-    static constexpr double kRunScale = 2e5;
     static constexpr int64_t kHour = 3600 * 1000;
-    // How long a wait for the worker may take: at the run's scale a clock hour is a few
-    // milliseconds, which a loaded machine can lose before the worker gets to run.
-    static constexpr int64_t kPatience = 30LL * 24 * kHour;
+    // Longer than any run here takes on the simulated platform.
+    static constexpr int64_t kWholeRun = 24 * kHour;
     Answer yesNo = Answer::No;
     CalibrationTable table;
     CalibrationTableBuilder builder{table};
@@ -392,7 +386,7 @@ TEST_F(CalibrationDialogTest, TheDefaultFineRunShowsItsEstimateAndEndsWithItsTab
     calibrate();
     ASSERT_TRUE(sequence.isShown());
     // The clock stands still: the first display is the whole estimate.
-    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, 1000, 1e-3));
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, 1000));
     EXPECT_EQ(runForm().text(seq::kRemaining), "09:49:00");
     EXPECT_EQ(runForm().text(seq::kElapsed), "00:00:00");
 
@@ -505,7 +499,7 @@ TEST_F(CalibrationDialogTest, BetweenItsEndAndItsReturnTheRunCannotBeAbortedOrCl
     prepareShortRun();
     auto held = table.lockRebuild();
     calibrate();
-    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, kPatience));
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, kWholeRun));
 
     yesNo = Answer::Yes;
     platform.ui.clearRecords();
@@ -539,9 +533,9 @@ TEST_F(CalibrationDialogTest, AbortIsConfirmedAndHidesTheWindowWithoutATable) {
     calibrate();  // the default Fine run takes hours
     ASSERT_TRUE(sequence.isShown());
     // The estimate, read while the clock stands still.
-    ASSERT_TRUE(runFor([this] { return logHas("STARTING"); }, 1000, 1e-3));
+    ASSERT_TRUE(runFor([this] { return logHas("STARTING"); }, 1000));
     EXPECT_EQ(runForm().text(seq::kRemaining), "09:49:00");
-    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kPatience));
+    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kWholeRun));
 
     const struct {
         const char* how;
@@ -575,13 +569,12 @@ TEST_F(CalibrationDialogTest, PauseFreezesTheWindowUntilResume) {
     openDialog();
     chooseTable(kTable);
     calibrate();
-    ASSERT_TRUE(runFor([this] { return logHas("Waiting for STABLE"); }, kPatience));
-    runFor([] { return false; }, kHour);
+    ASSERT_TRUE(runFor([this] { return logHas("RampDown, 346.0 deg, readings"); }, kWholeRun));
     runForm().click(seq::kPause);
-    EXPECT_TRUE(runForm().state(seq::kPaused).visible);
+    EXPECT_TRUE(runForm().state(seq::kPaused).visible) << runForm().text(seq::kLog);
     EXPECT_TRUE(runForm().state(seq::kResume).enabled);
     EXPECT_FALSE(runForm().state(seq::kPause).enabled);
-    ASSERT_TRUE(runFor([this] { return sequence.stopControl().gate.isHeld(); }, kPatience));
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().gate.isHeld(); }, kWholeRun));
     const std::string log = runForm().text(seq::kLog);
     const std::string elapsed = runForm().text(seq::kElapsed);
     const std::string raw = platform.files.readAll(std::string(kFolder) + "chip.DAT").value_or("");
@@ -592,7 +585,7 @@ TEST_F(CalibrationDialogTest, PauseFreezesTheWindowUntilResume) {
 
     runForm().click(seq::kResume);
     EXPECT_FALSE(runForm().state(seq::kPaused).visible);
-    EXPECT_TRUE(runFor([&] { return runForm().text(seq::kElapsed) != elapsed; }, kPatience));
+    EXPECT_TRUE(runFor([&] { return runForm().text(seq::kElapsed) != elapsed; }, kWholeRun));
 
     // Abort confirmed while paused ends the run.
     runForm().click(seq::kPause);

@@ -12,8 +12,6 @@ MainDialogTest::MainDialogTest() {
 }
 
 void MainDialogTest::SetUp() {
-    // Time stands still unless the test moves it.
-    platform.clock.setScale(1e-3);
     OptionState& state = optionState();
     saved_.mainDialog = state.mainDialog;
     saved_.measurementDialog = state.measurementDialog;
@@ -78,7 +76,7 @@ platform::FormInstance& MainDialogTest::page(int32_t number) {
 }
 
 void MainDialogTest::ticks(int count) {
-    platform.loop.advanceThroughTimers(platform.clock, int64_t{count} * 2000);
+    platform.advance(int64_t{count} * 2000);
 }
 
 }  // namespace vireo::test

@@ -99,7 +99,7 @@ class MainDialogTest : public ::testing::Test {
     void ticks(int count);
     std::vector<platform::RecordedBox> boxes() const { return platform.ui.boxes(); }
 
-    TestPlatform platform{1000.0};
+    TestPlatform platform;
     tools::FormDesk desk;
     std::unique_ptr<platform::ScopedServices> formsScope;
     ui::CDlgMain dialog;

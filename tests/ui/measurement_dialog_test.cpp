@@ -64,19 +64,10 @@ class MeasureDialogTest : public MainDialogTest {
     }
     platform::FormInstance& form() { return *measure.form(); }
 
-    // Lets clock time pass a millisecond at a time, running the host's timers and posts,
-    // until `done`; false when `budgetMs` of clock time went by first.
+    // Lets clock time pass, running the host's timers and posts, until `done`; false when
+    // `budgetMs` of clock time went by first.
     bool runClockUntil(const std::function<bool()>& done, int64_t budgetMs = 120000) {
-        const int64_t end = platform.clock.elapsedMs() + budgetMs;
-        while (!done()) {
-            if (platform.clock.elapsedMs() >= end) {
-                return false;
-            }
-            platform.loop.advanceThroughTimers(platform.clock, 1);
-            platform.loop.processPending();
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-        return true;
+        return platform.loop.runUntil(done, budgetMs);
     }
     void passClock(int64_t ms) {
         (void)runClockUntil([] { return false; }, ms);
@@ -372,16 +363,7 @@ TEST_F(MeasureDialogTest, UninstallWhileMonitoringStopsTheWorker) {
     measure.open("");
     form().click(kMonitor);
     ASSERT_TRUE(runClockUntil([this] { return form().text(kField) != "..."; }));
-    std::atomic<bool> done{false};
-    std::thread clockHand([&] {
-        while (!done) {
-            platform.clock.advance(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    });
     EXPECT_TRUE(uninstall());
-    done = true;
-    clockHand.join();
     EXPECT_FALSE(measure.busy());
     EXPECT_EQ(measure.form(), nullptr);
 }

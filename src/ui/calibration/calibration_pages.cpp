@@ -214,7 +214,7 @@ void CCalPage6::rebuild() {
     const std::string tablePath = cutTo(form_.text(kTablePath), kRebuildLabelCapacity);
     // The end of a running sequence builds with the same lists: wait for it, serving the
     // loop it needs meanwhile.
-    std::unique_lock<std::mutex> rebuilding = tools->table.tryLockRebuild();
+    std::unique_lock<platform::ClockMutex> rebuilding = tools->table.tryLockRebuild();
     if (!rebuilding.owns_lock()) {
         platform::services().loop->runUntil([&] {
             rebuilding = tools->table.tryLockRebuild();
