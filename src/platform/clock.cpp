@@ -42,6 +42,10 @@ void Clock::adopt(ParticipantId) {}
 
 void Clock::retire(ParticipantId) {}
 
+void Clock::beginOutsideWait() {}
+
+void Clock::endOutsideWait() {}
+
 int64_t RealClock::elapsedMs() const {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -113,7 +117,15 @@ void ScaledClock::sleepMs(int64_t ms) {
     }
 }
 
+ScaledClock::ScaledClock(double scale, const LocalTime& calendarStart) : ScaledClock(scale) {
+    calendarStartMs_ = calendarMs(calendarStart);
+    calendarGiven_ = true;
+}
+
 LocalTime ScaledClock::localTime() const {
+    if (calendarGiven_) {
+        return calendarTime(calendarStartMs_ + elapsedMs());
+    }
     return localTimeFromEpochMs(calendarStartMs_ + elapsedMs());
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,25 @@ class Clock {
     virtual void adopt(ParticipantId id);
     virtual void retire(ParticipantId id);
 
+    // While the system waits for the world outside (a person's answer), a virtual clock
+    // stands still; other clocks run on.
+    virtual void beginOutsideWait();
+    virtual void endOutsideWait();
+
   private:
     uint64_t serial_;
+};
+
+// The world outside is waited for (a box or chooser for a person) for the life of the scope.
+class OutsideWait {
+  public:
+    explicit OutsideWait(Clock& clock) : clock_(clock) { clock_.beginOutsideWait(); }
+    ~OutsideWait() { clock_.endOutsideWait(); }
+    OutsideWait(const OutsideWait&) = delete;
+    OutsideWait& operator=(const OutsideWait&) = delete;
+
+  private:
+    Clock& clock_;
 };
 
 class RealClock final : public Clock {
@@ -80,6 +98,8 @@ class RealClock final : public Clock {
 class ScaledClock final : public Clock {
   public:
     explicit ScaledClock(double scale = 1.0);
+    // The calendar starts at `calendarStart` (local time, without daylight saving).
+    ScaledClock(double scale, const LocalTime& calendarStart);
 
     int64_t elapsedMs() const override;
     uint32_t tickCount() const override;
@@ -99,9 +119,17 @@ class ScaledClock final : public Clock {
     std::chrono::steady_clock::time_point realOrigin_;
     int64_t clockAtOrigin_ = 0;  // clock ms already elapsed when realOrigin_ was taken
     double scale_;
-    int64_t calendarStartMs_;  // wall-clock ms since the epoch when the clock was made
+    int64_t calendarStartMs_;     // wall-clock ms since the epoch when the clock was made
+    bool calendarGiven_ = false;  // calendarStartMs_ then counts on a calendar without zones
     uint32_t tickStart_;
 };
+
+// "YYYY-MM-DD HH:MM:SS" (a calendar date and a time of day); none when not such a time.
+std::optional<LocalTime> parseLocalTime(const std::string& text);
+// Calendar time in milliseconds since 1970-01-01 00:00 on a clock without time zones, and
+// back; the day of the year is filled in.
+int64_t calendarMs(const LocalTime& time);
+LocalTime calendarTime(int64_t calendarMs);
 
 // Converts milliseconds since the epoch to local calendar time (OS backend).
 LocalTime localTimeFromEpochMs(int64_t epochMs);

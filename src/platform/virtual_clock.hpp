@@ -40,6 +40,8 @@ class VirtualClock final : public Clock {
     ParticipantId enrol(std::string name) override;
     void adopt(ParticipantId id) override;
     void retire(ParticipantId id) override;
+    void beginOutsideWait() override { hold(); }
+    void endOutsideWait() override { release(); }
 
     // Called (on the thread that went idle last) when every participant waits and none has
     // a deadline while time may pass; by default the report goes to standard error.
@@ -94,12 +96,5 @@ class VirtualClock final : public Clock {
     bool deadlockReported_ = false;
     DeadlockHandler onDeadlock_;
 };
-
-// "YYYY-MM-DD HH:MM:SS" (a calendar date and a time of day); none when not such a time.
-std::optional<LocalTime> parseLocalTime(const std::string& text);
-// Calendar time in milliseconds since 1970-01-01 00:00 on a clock without time zones, and
-// back; the day of the year is filled in.
-int64_t calendarMs(const LocalTime& time);
-LocalTime calendarTime(int64_t calendarMs);
 
 }  // namespace vireo::platform

@@ -19,6 +19,28 @@ namespace vireo::tools {
 namespace {
 
 // velmont-sim as a child process, spoken to through its stdin and stdout.
+// The arguments of a run on the virtual clock from a fixed seed and start.
+std::vector<std::string> replayed(std::vector<std::string> arguments) {
+    for (const char* argument :
+         {"--clock", "virtual", "--seed", "7", "--start", "2026-01-05 09:00:00"}) {
+        arguments.emplace_back(argument);
+    }
+    return arguments;
+}
+
+// Every file under `root` by its path there, with its contents.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::filesystem::relative(entry.path(), root).generic_string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return files;
+}
+
 class SimProcess {
   public:
     explicit SimProcess(std::vector<std::string> arguments) {
@@ -323,8 +345,8 @@ TEST(VelmontSim, RunsTheMainDialogExample) {
 // back, so Close and uninstall come after it, even from a script read to its end at once.
 TEST(VelmontSim, RunsTheMeasureExample) {
     test::TempFolder root;
-    SimProcess sim({"--host", "sorrel", "--root", root.path().string(), "--scale", "1000",
-                    "--script", std::string(VIREO_SOURCE_DIR) + "/examples/measure.jsonl"});
+    SimProcess sim(replayed({"--host", "sorrel", "--root", root.path().string(), "--script",
+                             std::string(VIREO_SOURCE_DIR) + "/examples/measure.jsonl"}));
     std::vector<Json> responses;
     for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
         if (!has(line, "event")) {
@@ -352,29 +374,40 @@ TEST(VelmontSim, RunsTheMeasureExample) {
     EXPECT_EQ(data.rfind("[Header]\nTITLE,Cooldown of chip 7\n", 0), 0u);
 }
 
-// A default Fine calibration set up through the dialogs on a fast clock: "calibration" with
-// "wait" answers once the run has ended, and the Cal Table page names the table it loaded.
-TEST(VelmontSim, RunsTheCalibrationExample) {
-    test::TempFolder root;
-    SimProcess sim({"--host", "larkin", "--root", root.path().string(), "--script",
-                    std::string(VIREO_SOURCE_DIR) + "/examples/calibration.jsonl"});
-    std::map<int64_t, Json> responses;
-    for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
-        if (!has(line, "event")) {
-            responses[asInteger(member(line, "id"))] = line;
+// A default Fine calibration set up through the dialogs, on the virtual clock: "calibration"
+// with "wait" answers once the run has ended, after the run's own time on the simulated
+// platform; the Cal Table page names the table it loaded. From the same seed and start a
+// second run writes the same files, byte for byte.
+TEST(VelmontSim, RunsTheCalibrationExampleTheSameEachTime) {
+    std::vector<std::map<std::string, std::string>> written;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        test::TempFolder root;
+        SimProcess sim(replayed({"--host", "larkin", "--root", root.path().string(), "--script",
+                                 std::string(VIREO_SOURCE_DIR) + "/examples/calibration.jsonl"}));
+        std::map<int64_t, Json> responses;
+        for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
+            if (!has(line, "event")) {
+                responses[asInteger(member(line, "id"))] = line;
+            }
         }
+        ASSERT_EQ(responses.size(), 18u);
+        for (const auto& [id, response] : responses) {
+            EXPECT_TRUE(asBool(member(response, "ok"))) << id << " " << dumpJson(response);
+        }
+        EXPECT_EQ(asString(member(responses[16], "state")), "ended");
+        EXPECT_EQ(asString(member(responses[16], "outcome")), "completed");
+        EXPECT_EQ(asInteger(member(responses[16], "progress")), 100);
+        EXPECT_EQ(asString(member(responses[16], "elapsed")), "13:33:03");
+        EXPECT_EQ(controlText(responses[19], 226), "C:\\KvSorrel\\Vireo\\TempCal\\chip7.cal");
+        EXPECT_EQ(controlText(responses[19], 227), "VX-7");
+        // Nothing the run posted is left to outlive the plug-in's code.
+        EXPECT_EQ(sim.wait(), 0);
+        written.push_back(filesUnder(root.path()));
     }
-    ASSERT_EQ(responses.size(), 20u);
-    for (const auto& [id, response] : responses) {
-        EXPECT_TRUE(asBool(member(response, "ok"))) << id << " " << dumpJson(response);
-    }
-    EXPECT_EQ(asString(member(responses[16], "state")), "ended");
-    EXPECT_EQ(asString(member(responses[16], "outcome")), "completed");
-    EXPECT_EQ(asInteger(member(responses[16], "progress")), 100);
-    EXPECT_EQ(controlText(responses[19], 226), "C:\\KvSorrel\\Vireo\\TempCal\\chip7.cal");
-    EXPECT_EQ(controlText(responses[19], 227), "VX-7");
-    // Nothing the run posted is left to outlive the plug-in's code.
-    EXPECT_EQ(sim.wait(), 0);
+    EXPECT_EQ(written[0].count("C/KvSorrel/Vireo/TempCal/chip7.DAT"), 1u);
+    EXPECT_EQ(written[0].count("C/KvSorrel/Vireo/TempCal/chip7.cal.gph"), 1u);
+    EXPECT_TRUE(written[0] == written[1]);
 }
 
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.

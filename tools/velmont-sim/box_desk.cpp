@@ -1,5 +1,7 @@
 #include "box_desk.hpp"
 
+#include "platform/services.hpp"
+
 namespace vireo::tools {
 
 Json boxJson(const platform::MessageBoxRequest& box) {
@@ -43,8 +45,12 @@ std::optional<platform::Answer> ScriptedBoxDesk::waitForAnswer(
     announce_(boxEvent(request));
     waiting_ = true;
     pending_.reset();
-    // A modal loop: requests keep arriving and running while the box is up.
-    loop_.runUntil([this] { return pending_.has_value() || inputClosed_; });
+    {
+        // A modal loop: requests keep arriving and running while the box is up; time
+        // stands still until a person answers.
+        platform::OutsideWait outside(*platform::services().clock);
+        loop_.runUntil([this] { return pending_.has_value() || inputClosed_; });
+    }
     waiting_ = false;
     auto given = pending_;
     pending_.reset();

@@ -1,5 +1,7 @@
 #include "chooser_desk.hpp"
 
+#include "platform/services.hpp"
+
 namespace vireo::tools {
 
 Json chooserJson(const platform::FileChooserRequest& request) {
@@ -37,7 +39,11 @@ std::optional<std::optional<std::string>> ChooserDesk::waitForAnswer(
     announce_(Json(std::move(event)));
     waiting_ = true;
     pending_.reset();
-    loop_.runUntil([this] { return pending_.has_value() || inputClosed_; });
+    {
+        // Time stands still while a person chooses.
+        platform::OutsideWait outside(*platform::services().clock);
+        loop_.runUntil([this] { return pending_.has_value() || inputClosed_; });
+    }
     waiting_ = false;
     auto given = std::move(pending_);
     pending_.reset();

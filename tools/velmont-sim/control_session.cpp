@@ -1,5 +1,6 @@
 #include "control_session.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "automation/operation_table.hpp"
@@ -45,6 +46,20 @@ void ControlSession::submit(std::string line, Reply reply) {
 }
 
 void ControlSession::respond(const Submitted& submitted) {
+    // On a virtual clock time passes only while a request waits on it.
+    struct RunningClock {
+        platform::VirtualClock* clock;
+        explicit RunningClock(platform::VirtualClock* c) : clock(c) {
+            if (clock != nullptr) {
+                clock->beginRun();
+            }
+        }
+        ~RunningClock() {
+            if (clock != nullptr) {
+                clock->endRun();
+            }
+        }
+    } running(parts_.virtualClock);
     const Json response = handleLine(submitted.line);
     if (submitted.reply) {
         submitted.reply(response);
@@ -61,7 +76,7 @@ void ControlSession::handleSubmitted(Submitted submitted) {
         return;
     }
     if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) &&
-        !servesTheWait(submitted.line)) {
+        !servesTheWait(submitted)) {
         heldLines_.push_back(std::move(submitted));
         return;
     }
@@ -73,12 +88,12 @@ void ControlSession::handleSubmitted(Submitted submitted) {
 
 // A box or chooser the plug-in shows while a request waits is answered at once. While a
 // sequence runs, acts on the plug-in's windows and reading requests run too, unless a
-// line before them waits its turn.
-bool ControlSession::servesTheWait(const std::string& line) const {
+// line before them waits its turn, or they waited theirs.
+bool ControlSession::servesTheWait(const Submitted& submitted) const {
     static const std::set<std::string, std::less<>> kServedBySequences = {
         "form",     "hello", "hostCalls", "hostState", "boxes",
         "choosers", "forms", "readFile",  "help"};
-    const auto request = parseJson(line);
+    const auto request = parseJson(submitted.line);
     const std::string op = request && request->is_object() ? asString(member(*request, "op")) : "";
     // Only what is up now is answered out of turn; an answer given ahead waits its turn.
     if (op == "answer" && parts_.boxes.waiting()) {
@@ -88,14 +103,12 @@ bool ControlSession::servesTheWait(const std::string& line) const {
         return true;
     }
     return !holdingInput_ && sequencesRunning_ > 0 && heldLines_.empty() &&
-           kServedBySequences.count(op) != 0;
+           !submitted.waitedItsTurn && kServedBySequences.count(op) != 0;
 }
 
 void ControlSession::handleHeldLines() {
-    while (!holdingInput_ && sequencesRunning_ == 0 && !heldLines_.empty() && !quit_) {
-        Submitted held = std::move(heldLines_.front());
-        heldLines_.pop_front();
-        respond(held);
+    if (holdingInput_ || sequencesRunning_ > 0) {
+        return;
     }
     if (quit_) {
         for (Submitted& held : heldLines_) {
@@ -103,10 +116,20 @@ void ControlSession::handleHeldLines() {
         }
         heldLines_.clear();
         parts_.loop.quit();
-    } else if (!holdingInput_ && sequencesRunning_ == 0 && endOfInputHeld_) {
+        return;
+    }
+    // The held lines go back to the loop in their order, so that one that waits for a box
+    // or a chooser is served by a line after it, as when they first came.
+    std::deque<Submitted> held;
+    held.swap(heldLines_);
+    for (Submitted& line : held) {
+        line.waitedItsTurn = true;
+        parts_.loop.post(
+            [this, line = std::move(line)]() mutable { handleSubmitted(std::move(line)); });
+    }
+    if (endOfInputHeld_) {
         endOfInputHeld_ = false;
-        inputClosed();
-        parts_.loop.quit();
+        submitEndOfInput();
     }
 }
 
@@ -317,20 +340,36 @@ Json ControlSession::answer(const Json& request) {
 }
 
 Json ControlSession::clock(const Json& request) {
-    if (has(request, "scale")) {
-        parts_.clock.setScale(asNumber(member(request, "scale"), 1.0));
+    // A virtual clock has no pace to change: the scale is taken and changes nothing.
+    if (has(request, "scale") && parts_.scaledClock != nullptr) {
+        parts_.scaledClock->setScale(asNumber(member(request, "scale"), 1.0));
     }
     if (has(request, "advanceMs")) {
-        const int64_t ms = asInteger(member(request, "advanceMs"));
-        if (parts_.timerLoop != nullptr) {
-            parts_.timerLoop->advanceThroughTimers(parts_.clock, ms);
-        } else {
-            parts_.clock.advance(ms);
+        const int64_t ms = std::max<int64_t>(asInteger(member(request, "advanceMs")), 0);
+        if (parts_.virtualClock != nullptr) {
+            // Everything due on the way runs, the plug-in's threads included.
+            platform::VirtualClock& clock = *parts_.virtualClock;
+            holdingInput_ = true;
+            clock.beginDrive(clock.elapsedMs() + ms);
+            parts_.loop.runUntil([&clock] { return clock.driveEnded(); });
+            clock.endDrive();
+            holdingInput_ = false;
+            parts_.loop.post([this] { handleHeldLines(); });
+        } else if (parts_.scaledClock != nullptr && parts_.timerLoop != nullptr) {
+            parts_.timerLoop->advanceThroughTimers(*parts_.scaledClock, ms);
+        } else if (parts_.scaledClock != nullptr) {
+            parts_.scaledClock->advance(ms);
         }
     }
-    return success(request, {{"elapsedMs", parts_.clock.elapsedMs()},
-                             {"tickCount", static_cast<int64_t>(parts_.clock.tickCount())},
-                             {"scale", parts_.clock.scale()}});
+    Json::object_t members{{"elapsedMs", parts_.clock.elapsedMs()},
+                           {"tickCount", static_cast<int64_t>(parts_.clock.tickCount())}};
+    if (parts_.virtualClock != nullptr) {
+        members["clock"] = "virtual";
+    } else {
+        members["clock"] = "scaled";
+        members["scale"] = parts_.scaledClock != nullptr ? parts_.scaledClock->scale() : 1.0;
+    }
+    return success(request, std::move(members));
 }
 
 Json ControlSession::windows(const Json& request) {

@@ -18,6 +18,7 @@
 #include "platform/processes.hpp"
 #include "platform/queue_event_loop.hpp"
 #include "platform/ui_services.hpp"
+#include "platform/virtual_clock.hpp"
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/canlink/withholding_library.hpp"
 #include "sim/host/platform_follower.hpp"
@@ -34,7 +35,7 @@ struct SessionParts {
     automation::Ref<sim::SimHost> host;
     std::string hostModel;
     BoxDesk& boxes;
-    platform::ScaledClock& clock;
+    platform::Clock& clock;
     WindowControl& windows;
     platform::Files& files;
     platform::Config& config;
@@ -49,6 +50,9 @@ struct SessionParts {
     platform::ScriptedUi* ui = nullptr;
     // The loop whose timers a clock step runs; null: the step only moves the clock.
     platform::QueueEventLoop* timerLoop = nullptr;
+    // The clock in force, by its kind: one of them is set.
+    platform::ScaledClock* scaledClock = nullptr;
+    platform::VirtualClock* virtualClock = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -90,12 +94,13 @@ class ControlSession {
     struct Submitted {
         std::string line;
         Reply reply;
+        bool waitedItsTurn = false;  // held once: it keeps its place after the lines before it
     };
     void handleSubmitted(Submitted submitted);
     void respond(const Submitted& submitted);
     void handleHeldLines();
     // Whether a line runs now although a request or a sequence waits.
-    bool servesTheWait(const std::string& line) const;
+    bool servesTheWait(const Submitted& submitted) const;
     Json call(const Json& request);
     Json hostCalls(const Json& request);
     Json hostState(const Json& request);

@@ -25,6 +25,8 @@
 #include "platform/numeric_text.hpp"
 #include "platform/queue_event_loop.hpp"
 #include "platform/services.hpp"
+#include "platform/virtual_clock.hpp"
+#include "platform/worker_thread.hpp"
 #include "progress_line.hpp"
 #include "signal_watch.hpp"
 #include "sim/host/host_models.hpp"
@@ -41,6 +43,9 @@ struct Options {
     std::filesystem::path module;
     std::string script;
     double scale = 1.0;
+    bool virtualClock = false;
+    std::optional<uint64_t> seed;
+    std::optional<platform::LocalTime> start;
     bool rotatorWindow = false;
     std::string log;        // protocol lines go here instead of standard output
     bool narrate = false;   // plain words on standard output
@@ -52,12 +57,17 @@ struct Options {
 void usage() {
     std::cerr << "usage: velmont-sim [--host sorrel|fenwick|larkin|ostrea] [--root DIR]\n"
                  "                   [--module FILE] [--scale N] [--script FILE]\n"
+                 "                   [--clock scaled|virtual] [--seed N]\n"
+                 "                   [--start \"YYYY-MM-DD HH:MM:SS\"]\n"
                  "                   [--rotator-window] [--log FILE] [--narrate] [--progress]\n"
                  "                   [--http [ADDR:]PORT] [--console DIR]\n"
                  "Reads control requests, one JSON object a line, from the script or stdin.\n"
                  "--http serves them and the browser console on ADDR (default 127.0.0.1) and\n"
                  "PORT (0: any free one) until \"quit\", SIGINT or SIGTERM; its address, with\n"
-                 "the token every request needs, goes to standard error.\n";
+                 "the token every request needs, goes to standard error.\n"
+                 "--clock virtual: time stands still between requests and jumps, inside a\n"
+                 "request that waits on it, to the next deadline; with --seed (simulated\n"
+                 "noise) and --start (the calendar) two runs of a script write the same files.\n";
 }
 
 // "[ADDR:]PORT"; an IPv6 address in brackets.
@@ -124,6 +134,21 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                 return std::nullopt;
         } else if (arg == "--console") {
             options.console = *value;
+        } else if (arg == "--clock") {
+            if (*value != "scaled" && *value != "virtual")
+                return std::nullopt;
+            options.virtualClock = *value == "virtual";
+        } else if (arg == "--seed") {
+            uint64_t seed = 0;
+            const auto [end, error] =
+                std::from_chars(value->data(), value->data() + value->size(), seed);
+            if (value->empty() || error != std::errc() || end != value->data() + value->size())
+                return std::nullopt;
+            options.seed = seed;
+        } else if (arg == "--start") {
+            options.start = platform::parseLocalTime(*value);
+            if (!options.start)
+                return std::nullopt;
         } else if (arg == "--scale") {
             const auto scale = platform::parseDecimal(*value);
             if (!scale || *scale <= 0.0)
@@ -206,8 +231,23 @@ int run(const Options& options) {
     // Named as the host's executable, so a plug-in finds it in the process list.
     prctl(PR_SET_NAME, std::string(options.model.executable).c_str(), 0, 0, 0);
 
-    platform::ScaledClock clock(options.scale);
+    std::optional<platform::ScaledClock> scaledClock;
+    std::optional<platform::VirtualClock> virtualClock;
+    if (options.virtualClock) {
+        virtualClock.emplace(
+            options.start.value_or(platform::localTimeFromEpochMs(platform::wallClockEpochMs())));
+        virtualClock->setRunsFreely(false);  // between requests time stands still
+    } else if (options.start) {
+        scaledClock.emplace(options.scale, *options.start);
+    } else {
+        scaledClock.emplace(options.scale);
+    }
+    platform::Clock& clock =
+        virtualClock ? static_cast<platform::Clock&>(*virtualClock) : *scaledClock;
+    // The host's user-interface thread does the system's work: the clock waits for it.
+    platform::ClockParticipation loopThread(clock, "the host's event loop");
     platform::QueueEventLoop loop(clock);
+    const uint64_t* seed = options.seed ? &*options.seed : nullptr;
     std::filesystem::create_directories(options.root);
     platform::RootedFiles files(options.root);
     platform::FileConfig config(files, "registry.reg");
@@ -280,7 +320,7 @@ int run(const Options& options) {
         });
     }
     platform::ScopedServices services(
-        {&clock, &loop, &files, &config, &processes, &library, &ui, &forms});
+        {&clock, &loop, &files, &config, &processes, &library, &ui, &forms, seed});
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
@@ -328,7 +368,8 @@ int run(const Options& options) {
         can.open(library);
         tools::ControlSession session(
             {option, host, std::string(options.model.name), boxes, clock, windows, files, config,
-             loop, &can, &library, &forms, &choosers, &ui, &loop},
+             loop, &can, &library, &forms, &choosers, &ui, &loop,
+             scaledClock ? &*scaledClock : nullptr, virtualClock ? &*virtualClock : nullptr},
             emit);
         session.setListener({[&](const tools::Json& request) {
                                  startOwnLine();

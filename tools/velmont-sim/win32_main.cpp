@@ -120,7 +120,8 @@ int main() {
         sim::SimCanControl can;
         can.open(*system.library);
         tools::ControlSession session({option, host, std::string(model.name), boxes, clock, windows,
-                                       *system.files, *system.config, *system.loop, &can},
+                                       *system.files, *system.config, *system.loop, &can, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, &clock},
                                       emit);
         platform::EventLoop& loop = *system.loop;
         {
