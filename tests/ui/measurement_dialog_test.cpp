@@ -321,7 +321,8 @@ TEST_F(MeasureDialogTest, ASequenceMeasurementTakesTheDialog) {
     form().click(kMonitor);
     ASSERT_TRUE(runClockUntil([this] { return form().text(kField) != "..."; }));
     std::atomic<bool> prepared{false};
-    std::thread run([&] {
+    // The run's own thread takes part in the clock, as a sequence run's does.
+    platform::WorkerThread run("a sequence measurement run", [&] {
         measure.prepareSequence(7);
         prepared = true;
     });
