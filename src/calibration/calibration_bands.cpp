@@ -1,5 +1,7 @@
 #include "calibration/calibration_bands.hpp"
 
+#include "calibration/calibration_request.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,6 +114,19 @@ int stepCalibrationEstimate(const FineBands& bands, const TemperatureBand& rampU
 
 int bandedBackgroundEstimate(const FineBands& bands) {
     return bands.rampDownSteps() * kRampDownStepSeconds + kBandedBackgroundFixedSeconds;
+}
+
+int runEstimate(const CalibrationRequest& r) {
+    const FineBands bands = fineBands(r.minTemperature, r.maxTemperature);
+    if (!r.background) {
+        return r.model == kModelFine
+                   ? fineCalibrationEstimate(bands)
+                   : stepCalibrationEstimate(
+                         bands, uniformRampUpBand(r.minTemperature, r.maxTemperature, r.step));
+    }
+    return r.model == kRunPrecisionBackground ? uniformBackgroundEstimate(uniformBackgroundBand(
+                                                    r.minTemperature, r.maxTemperature, r.step))
+                                              : bandedBackgroundEstimate(bands);
 }
 
 int uniformBackgroundEstimate(const TemperatureBand& band) {

@@ -50,4 +50,8 @@ int stepCalibrationEstimate(const FineBands& bands, const TemperatureBand& rampU
 int bandedBackgroundEstimate(const FineBands& bands);
 int uniformBackgroundEstimate(const TemperatureBand& band);
 
+struct CalibrationRequest;
+// The estimate of the sequence a request runs, as that sequence computes it.
+int runEstimate(const CalibrationRequest& request);
+
 }  // namespace vireo

@@ -99,7 +99,7 @@ bool CalibrationRun::start(int estimateSeconds) {
         warn((writer_.rawFileExisted() ? "Calibration data file could not be prepared: "
                                        : "Calibration data file could not be created: ") +
              writer_.rawPath());
-        port_.stopControl().done = true;
+        markDone();
         updateTimeDisplay();
         logLine("");
         logLine(kFailed);
@@ -110,8 +110,13 @@ bool CalibrationRun::start(int estimateSeconds) {
     return true;
 }
 
-void CalibrationRun::finish() {
+void CalibrationRun::markDone() {
     port_.stopControl().done = true;
+    port_.endPausing();
+}
+
+void CalibrationRun::finish() {
+    markDone();
     writer_.writeRawGraphFile();
     succeeded_ = buildAndLoad() == 0;
     reportLostLines();
@@ -155,7 +160,7 @@ int CalibrationRun::buildAndLoad() {
 }
 
 void CalibrationRun::noteAborted() {
-    port_.stopControl().done = true;
+    markDone();
     reportLostLines();
 }
 

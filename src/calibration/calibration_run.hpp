@@ -103,6 +103,8 @@ class CalibrationRun {
     void updateTimeDisplay();
 
   private:
+    // The run stops for nothing from here on.
+    void markDone();
     // Passes the pause gate, acts on an abort request, then shows the times.
     void stopPoint();
     // One tick of a polling wait.

@@ -38,6 +38,9 @@ class CalibrationSequencePort {
     virtual void showTimes(const RunTimeDisplay& times) = 0;
     // Button 261: "Abort" while the run goes on, "Close" once it has ended.
     virtual void showEnded(bool ended) = 0;
+    // From the run's end on nothing pauses it: Pause and Resume are off and the window
+    // shows no "< PAUSED >". Called right after `done` is set.
+    virtual void endPausing() = 0;
     virtual RunStopControl& stopControl() = 0;
     // The worker's last act; an aborted run's window hides.
     virtual void runReturned(CalibrationOutcome outcome) = 0;

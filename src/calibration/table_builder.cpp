@@ -6,7 +6,8 @@
 #include "calibration/cal_file_format.hpp"
 #include "calibration/calibration_table.hpp"
 #include "calibration/raw_file_format.hpp"
-#include "measurement/torque_statistics.hpp"
+#include "core/helpers/reading_statistics.hpp"
+#include "core/state/readings.hpp"
 #include "platform/services.hpp"
 
 namespace vireo {
@@ -330,14 +331,16 @@ int CalibrationTableBuilder::buildFromRawData(std::string_view tablePath) {
 
 int CalibrationTableBuilder::truncateTableAfterCalibration(std::string_view tablePath) {
     auto lock = table_.lockWorkingLists();
-    if (!platform::services().files->exists(tablePath)) {
-        return 1;
-    }
-    cutBackToCalibration(tablePath, [](const RowFields& f) {
-        return isKind(f, calfile::kBaselineRow) &&
-               calfile::fieldStatusOf(f[7]) == calfile::kFieldRampingDown;
-    });
-    return 0;
+    // A cut that failed leaves the old background and fit in the table: appending to it
+    // would mix two baselines.
+    return cutBackToCalibration(tablePath,
+                                [](const RowFields& f) {
+                                    return isKind(f, calfile::kBaselineRow) &&
+                                           calfile::fieldStatusOf(f[7]) ==
+                                               calfile::kFieldRampingDown;
+                                })
+               ? 0
+               : 1;
 }
 
 int CalibrationTableBuilder::appendBackgroundSection(std::string_view tablePath) {

@@ -26,7 +26,8 @@ class CalibrationTableBuilder {
     // 1 otherwise, and 1 without touching the table when the raw file cannot be read.
     int buildFromRawData(std::string_view tablePath);
     // Cuts a table back after its calibration (dropping a background section and fit
-    // results); 1 when the table cannot be read.
+    // results); 1 when the table cannot be read or its cut cannot be written (it stays
+    // as it was).
     int truncateTableAfterCalibration(std::string_view tablePath);
     // Appends the baseline blocks of TEMP.DAT as a background section under the
     // identification lines TEMP.DAT carries; 0 when there was at least one.

@@ -223,8 +223,10 @@ std::vector<double> smoothBaseline(std::span<const double> temperatures,
 int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMode) {
     auto lock = table_.lockWorkingLists();
     platform::Files& files = *platform::services().files;
+    fileFailure_.clear();
     const auto text = files.readAll(tablePath);
     if (!text) {
+        fileFailure_ = "Calibration File could not be read: " + std::string(tablePath);
         return 1;
     }
     report_ = {};
@@ -299,6 +301,7 @@ int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMod
     report_.baselinePoints = static_cast<int>(baseline.size());
     report_.coefficients = static_cast<int>(coefficients.size());
     if (!files.append(tablePath, out)) {
+        fileFailure_ = "Calibration File could not be written: " + std::string(tablePath);
         return 1;
     }
     // A NaN error compares false everywhere; it must not pass as small.
@@ -319,6 +322,10 @@ std::string CalibrationTableFit::fitResultMessage() {
     // The results of a fit are read whole, never while another fit writes them.
     auto lock = table_.lockWorkingLists();
     message_.clear();
+    if (!fileFailure_.empty()) {
+        message_ = fileFailure_;
+        return message_;
+    }
     if (report_.baselinePoints < kMinimumPoints || report_.coefficients < kMinimumPoints) {
         message_ = platform::formatC(
                        "Not enough good data-points after curve fitting! Baseline Bridge Ratios = "

@@ -23,9 +23,10 @@ class CalibrationTableFit {
     explicit CalibrationTableFit(CalibrationTable& table) : table_(table) {}
 
     // 0 when the table is good; 1 when it has too few points or too large errors, or
-    // cannot be read (then the results of the previous fit stay).
+    // cannot be read (then the results of the previous fit stay) or its results cannot be
+    // appended.
     int fitTable(std::string_view tablePath, bool backgroundMode);
-    // The report of the last fit; empty when it was good.
+    // The report of the last fit; empty only when it was good.
     std::string fitResultMessage();
 
     // What the last fit accepted and the largest errors it found.
@@ -40,6 +41,7 @@ class CalibrationTableFit {
   private:
     CalibrationTable& table_;
     Report report_;
+    std::string fileFailure_;  // why the last fit could not read or write its table
     std::string message_;
 };
 

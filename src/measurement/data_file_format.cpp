@@ -41,21 +41,25 @@ void appendNumber(std::string& row, double value) {
 std::string formatDataFileHeader(const DataFileHeader& h) {
     const platform::LocalTime& t = h.openedAt;
     std::string text = "[Header]\n";
-    text += "TITLE," + h.title + "\n";
+    text.append("TITLE,").append(onOneLine(h.title)).append("\n");
     text += platform::formatC("FILEOPENTIME, %1.2f, %02d/%02d/%02d, %02d:%02d:%02d\n", h.timeStamp,
                               t.month, t.day, t.year % 100, t.hour, t.minute, t.second);
     text += "BYAPP,Vireo Measure,1.1,2.0\n";
     const char* items[] = {"SAMPLE_NAME", "SAMPLE_DESCRIPTION", "SAMPLE_MASS", "SAMPLE_VOLUME"};
     for (size_t i = 0; i < 4; ++i) {
-        text += "INFO," + cutTo(h.sample[i + 1], kHeaderFieldCapacity) + "," + items[i] + "\n";
+        text.append("INFO,")
+            .append(onOneLine(cutTo(h.sample[i + 1], kHeaderFieldCapacity)))
+            .append(",")
+            .append(items[i])
+            .append("\n");
     }
-    text += "INFO," + h.calibrationTable + ",CALIBRATION_TABLE\n";
+    text.append("INFO,").append(onOneLine(h.calibrationTable)).append(",CALIBRATION_TABLE\n");
     text += "DATATYPE,COMMENT,1\nDATATYPE,TIME,2\n";
     text += "FIELDGROUP,TORQUE,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n";
     text += "STARTUPGROUP,TORQUE\nSTARTUPAXIS,X,2\n[Data]\n";
     text += kColumnTitles;
     for (const std::string& title : h.qmapTitles) {
-        text += "," + title;
+        text.append(",").append(onOneLine(title));
     }
     text += "\n";
     return text;

@@ -15,7 +15,8 @@ int appendInteractiveRow(const std::string& path,
         const MainDialogPort* main = optionState().mainDialog;
         const std::string title =
             main != nullptr ? cutTo(main->sampleInfo()[0], kHeaderFieldCapacity) : std::string();
-        if (!files.append(path, formatDataFileHeader(currentDataFileHeader(title, "")))) {
+        // Written in one piece: no file is left without its whole header for the next row.
+        if (!files.writeAll(path, formatDataFileHeader(currentDataFileHeader(title, "")))) {
             return 1;
         }
     }

@@ -123,10 +123,7 @@ int SequenceDataFile::openForRun() {
     std::string path;
     bool isNew = true;
     if (createNew) {
-        if (!versions.free) {
-            return 1;  // every version is taken
-        }
-        path = *versions.free;
+        path = versions.free.value_or(versions.first);  // named in the report when none is free
     } else if (versions.newest) {
         path = *versions.newest;
         isNew = false;
@@ -137,12 +134,8 @@ int SequenceDataFile::openForRun() {
         std::lock_guard lock(mutex_);
         intendedPath_ = path;
     }
-    platform::Files& files = *platform::services().files;
-    if (!files.append(path, "")) {
-        return 1;
-    }
-    if (isNew && writeHeader(path, qmapFile, title) != 0) {
-        return 1;
+    if (createNew && !versions.free) {
+        return 1;  // every version is taken
     }
     std::vector<std::string> comments;
     {
@@ -153,7 +146,16 @@ int SequenceDataFile::openForRun() {
     for (const std::string& comment : comments) {
         text += comment + "\n";
     }
-    if (!text.empty() && !files.append(path, text)) {
+    platform::Files& files = *platform::services().files;
+    if (isNew) {
+        // A data file exists only with its whole header: it is written in one piece, so a
+        // failed write (a full disk) leaves no file that a retry would append rows to.
+        if (files.exists(path) ||
+            !files.writeAll(path,
+                            formatDataFileHeader(currentDataFileHeader(title, qmapFile)) + text)) {
+            return 1;
+        }
+    } else if (!files.append(path, text)) {
         return 1;  // the comments stay queued for the next try
     }
     std::lock_guard lock(mutex_);

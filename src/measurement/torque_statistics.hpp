@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "core/helpers/reading_statistics.hpp"
 #include "core/state/readings.hpp"
 
 namespace vireo {
@@ -34,17 +35,6 @@ class RangeWatch {
 double monitoredBridgeRatio(double imbalance, double resistance, bool channel2On, bool channel3On,
                             int imbalanceStaleCount, int resistanceStaleCount,
                             const RangeWatch& watch);
-
-// Rejects outliers in place (they become INVALID_READING): two passes with a window of
-// 2.96 deviations around the median-like centre. `errorOfMean` receives s2 / sqrt(2 k).
-void filterReadings(std::span<double> values, double* errorOfMean = nullptr);
-
-// Mean of the entries that are not INVALID_READING; `deviation` receives their population
-// deviation. Without any such entry both are NaN (0/0).
-double meanAndDeviation(std::span<const double> values, double* deviation = nullptr);
-
-// Marks failed reads (READ_FAILED) and values that are not finite as INVALID_READING.
-void rejectUnusableReadings(std::span<double> values);
 
 struct SeriesStatistics {
     double mean = 0;

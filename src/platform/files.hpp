@@ -18,6 +18,8 @@ class Files {
 
     virtual std::filesystem::path nativePath(std::string_view systemPath) const = 0;
 
+    // No operation throws. Only plain files are read and written: a folder, a device, a
+    // pipe or a broken link is a file that cannot be read or written.
     virtual bool exists(std::string_view path) const = 0;
     virtual std::optional<std::string> readAll(std::string_view path) const = 0;
     // Replaces the whole file: afterwards it holds either the old contents or the new ones.
@@ -64,7 +66,10 @@ class FileSystemFiles : public Files {
 // Files under a root folder: a drive letter "C:" becomes the folder "C" below the root and
 // "\" becomes "/", so paths keep their system form on a machine without drives. A path
 // whose ".." segments would leave its drive folder (or the root) names no file: its
-// native path is empty, so every operation on it fails.
+// native path is empty, so every operation on it fails. Names behave as on the platform the
+// plug-in runs on: an existing file or folder is found whatever the letter case of its name
+// (a new one keeps the spelling given), and a name that platform refuses (one of
+// < > : " | ? * or a control character, or a trailing dot or blank) names no file either.
 class RootedFiles final : public FileSystemFiles {
   public:
     explicit RootedFiles(std::filesystem::path root);

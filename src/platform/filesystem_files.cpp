@@ -45,17 +45,47 @@ bool FileSystemFiles::writable(std::string_view path) const {
     return true;
 }
 
+namespace {
+
+// Only a plain file is read or written: a folder, a device, a pipe or a broken link is a
+// file that cannot be, and must never throw, block or write through to a device.
+bool isPlainFile(const fs::path& native) {
+    std::error_code error;
+    return !native.empty() && fs::is_regular_file(fs::status(native, error));
+}
+
+// A plain file, or no file at all (not even a link) where one is to be created.
+bool mayWrite(const fs::path& native) {
+    std::error_code error;
+    return isPlainFile(native) || (!native.empty() && fs::symlink_status(native, error).type() ==
+                                                          fs::file_type::not_found);
+}
+
+}  // namespace
+
 bool FileSystemFiles::exists(std::string_view path) const {
     std::error_code error;
     return fs::exists(nativePath(path), error);
 }
 
 std::optional<std::string> FileSystemFiles::readAll(std::string_view path) const {
-    std::ifstream in(nativePath(path), std::ios::binary);
-    if (!in) {
+    const fs::path native = nativePath(path);
+    if (!isPlainFile(native)) {
         return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        std::ifstream in(native, std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        if (in.bad()) {
+            return std::nullopt;
+        }
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a read error of the disk, or a file too large to hold
+    }
 }
 
 void FileSystemFiles::diskFullAfter(uint64_t bytes) {
@@ -79,7 +109,7 @@ size_t FileSystemFiles::takeDiskSpace(size_t wanted) {
 }
 
 bool FileSystemFiles::writeAll(std::string_view path, std::string_view data) {
-    if (!writable(path)) {
+    if (!writable(path) || !mayWrite(nativePath(path))) {
         return false;
     }
     const size_t space = takeDiskSpace(data.size());
@@ -95,22 +125,34 @@ bool FileSystemFiles::writeAll(std::string_view path, std::string_view data) {
 
 bool FileSystemFiles::append(std::string_view path, std::string_view data) {
     const fs::path native = nativePath(path);
-    if (!writable(path) || native.empty()) {
+    if (!writable(path) || !mayWrite(native)) {
         return false;
     }
-    const size_t space = takeDiskSpace(data.size());
-    std::ofstream out(native, std::ios::binary | std::ios::app);
-    out.write(data.data(), static_cast<std::streamsize>(space));  // a full disk takes a part
-    out.close();
-    return static_cast<bool>(out) && space == data.size();
+    try {
+        std::ofstream out(native, std::ios::binary | std::ios::app);
+        if (!out) {
+            return false;
+        }
+        const size_t space = takeDiskSpace(data.size());
+        out.write(data.data(), static_cast<std::streamsize>(space));  // a full disk takes a part
+        out.close();
+        return static_cast<bool>(out) && space == data.size();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool FileSystemFiles::remove(std::string_view path) {
     if (!writable(path)) {
         return false;
     }
+    // A folder is no file: removing an empty one would take it away unasked.
+    const fs::path native = nativePath(path);
     std::error_code error;
-    return fs::remove(nativePath(path), error);
+    if (native.empty() || fs::is_directory(fs::symlink_status(native, error))) {
+        return false;
+    }
+    return fs::remove(native, error);
 }
 
 bool FileSystemFiles::makeDirectories(std::string_view path) {

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -7,6 +9,45 @@
 namespace vireo::platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the platform's file system refuses in a name: reserved characters, control
+// characters, and a trailing dot or blank.
+bool isValidName(std::string_view segment) {
+    for (const char c : segment) {
+        if (static_cast<unsigned char>(c) < 32 ||
+            std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return segment.back() != '.' && segment.back() != ' ';
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The entry of `folder` that `name` finds whatever its letter case, as the platform's file
+// system finds it; the name as given when there is none (a new file keeps its spelling).
+std::string spellingIn(const fs::path& folder, std::string_view name) {
+    std::error_code error;
+    if (fs::symlink_status(folder / std::string(name), error).type() != fs::file_type::not_found) {
+        return std::string(name);
+    }
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (sameIgnoringCase(entry, name)) {
+            return entry;
+        }
+    }
+    return std::string(name);
+}
+
+}  // namespace
 
 RootedFiles::RootedFiles(fs::path root) : root_(std::move(root)) {}
 
@@ -35,10 +76,13 @@ fs::path RootedFiles::nativePath(std::string_view systemPath) const {
             segments.pop_back();
             continue;
         }
+        if (!isValidName(segment)) {
+            return {};
+        }
         segments.push_back(segment);
     }
     for (const std::string_view segment : segments) {
-        result /= std::string(segment);
+        result /= spellingIn(result, segment);
     }
     return result;
 }

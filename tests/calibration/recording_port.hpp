@@ -42,6 +42,7 @@ class RecordingPort final : public CalibrationSequencePort {
         std::lock_guard lock(mutex_);
         ended_ = ended;
     }
+    void endPausing() override {}
     RunStopControl& stopControl() override { return stop; }
     void runReturned(CalibrationOutcome outcome) override {
         std::lock_guard lock(mutex_);

@@ -252,3 +252,22 @@ TEST_F(TableBuilderTest, TruncationNeedsAFieldRampDownBeforeItsShut) {
 
 }  // namespace
 }  // namespace vireo
+
+namespace vireo {
+namespace {
+
+// A cut that cannot be written fails and leaves the table as it was: a background section
+// appended after it would mix two baselines.
+TEST_F(TableBuilderTest, ACutThatCannotBeWrittenFailsAndKeepsTheTable) {
+    const std::string text = "-1,0.0,\"TqSHUT\"\r\n" +
+                             calfile::baselineRow({1, 300, 0.001, 1, 1000, 4465, 300, 90000, 0}) +
+                             "-1,0.0,\"TqDONE\"\r\n-1,0.0,\"TqSHUT\"\r\nold background\r\n";
+    ASSERT_TRUE(platform.files.writeAll(kTable, text));
+    platform.files.diskFullAfter(0);
+    EXPECT_EQ(builder.truncateTableAfterCalibration(kTable), 1);
+    platform.files.diskNotFull();
+    EXPECT_EQ(table(), text);
+}
+
+}  // namespace
+}  // namespace vireo

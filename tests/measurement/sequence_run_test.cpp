@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "automation/variant.hpp"
+#include "measurement/interactive_data_file.hpp"
 #include "measurement/sequence_data_file.hpp"
 #include "measurement/sequence_run.hpp"
+#include "platform/numeric_text.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
 #include "ui/measure/measurement_dialog.hpp"
@@ -224,6 +228,110 @@ TEST_F(SequenceRun, TheRunTakesTheMonitoringDialogAndUninstallWaitsForBoth) {
     EXPECT_EQ(measure.form(), nullptr);
     EXPECT_EQ(completions(), 2);
     EXPECT_EQ(rows().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// The header a new data file of the fixture's name gets, up to its column title line.
+std::string headerOf(const std::string& text) {
+    const size_t data = text.find("[Data]\n");
+    return data == std::string::npos ? std::string()
+                                     : text.substr(0, text.find('\n', data + 7) + 1);
+}
+
+// A data file exists only with its whole header: a disk that fills up at any byte of the
+// header leaves no file, or one with its whole header, and the next row lands under it.
+TEST_F(SequenceRun, ADataFileIsCreatedWithItsWholeHeaderOrNotAtAll) {
+    const std::string name = "C:\\Data\\full.dat";
+    file.setFile(name, true, "Run");
+    ASSERT_EQ(file.openForRun(), 0);
+    const size_t headerSize = headerOf(platform.files.readAll(name).value_or("")).size();
+    ASSERT_GT(headerSize, 500u);
+    ASSERT_TRUE(platform.files.remove(name));
+    const std::array<double, kRecordValueCount> values{};
+    for (const bool createNew : {true, false}) {
+        for (size_t room = 0; room <= headerSize; ++room) {
+            SCOPED_TRACE(std::string(createNew ? "new, " : "append, ") + std::to_string(room));
+            file.setFile(name, createNew, "Run");
+            platform.files.diskFullAfter(room);
+            const int opened = file.openForRun();
+            platform.files.diskNotFull();
+            const auto text = platform.files.readAll(name);
+            EXPECT_EQ(opened == 0, text.has_value());
+            if (text) {
+                EXPECT_EQ(headerOf(*text).size(), text->size());
+            }
+            if (opened != 0) {
+                ASSERT_EQ(file.openForRun(), 0);  // the next measurement tries again
+            }
+            ASSERT_EQ(file.appendRow(file.path(), 1.0, values, 0), 0);
+            const std::string written = platform.files.readAll(name).value_or("");
+            EXPECT_EQ(headerOf(written).size(), headerSize);
+            const std::string row = written.substr(headerSize);
+            EXPECT_EQ(row.rfind(",1.00,0,", 0), 0u) << row;
+            EXPECT_EQ(std::count(row.begin(), row.end(), '\n'), 1);
+            ASSERT_TRUE(platform.files.remove(name));
+        }
+    }
+}
+
+// The same for the measurement dialog's file: the row after a full disk has a header.
+TEST_F(SequenceRun, TheInteractiveFileIsCreatedWithItsWholeHeaderOrNotAtAll) {
+    const std::string name = "C:\\Data\\interactive.dat";
+    const std::array<double, kRecordValueCount> values{};
+    ASSERT_EQ(appendInteractiveRow(name, values), 0);
+    const size_t headerSize = headerOf(platform.files.readAll(name).value_or("")).size();
+    ASSERT_TRUE(platform.files.remove(name));
+    for (size_t room = 0; room < headerSize; ++room) {
+        SCOPED_TRACE(room);
+        platform.files.diskFullAfter(room);
+        EXPECT_EQ(appendInteractiveRow(name, values), 1);
+        platform.files.diskNotFull();
+        EXPECT_FALSE(platform.files.exists(name));
+        ASSERT_EQ(appendInteractiveRow(name, values), 0);
+        EXPECT_EQ(headerOf(platform.files.readAll(name).value_or("")).size(), headerSize);
+        ASSERT_TRUE(platform.files.remove(name));
+    }
+}
+
+// When every version of a name exists, the report names the file the run meant to write.
+TEST_F(SequenceRun, WhenEveryVersionExistsTheReportNamesTheFile) {
+    const auto folder = platform.files.nativePath("C:\\Data");
+    std::ofstream(folder / "all.dat");
+    for (int version = 1; version <= 99999; ++version) {
+        std::ofstream(folder / platform::formatC("all_%05i.dat", version));
+    }
+    file.setFile("C:\\Data\\all.dat", true, "Run");
+    file.startMeasurement(1, false, "", 0);
+    file.waitForRun();
+    platform.loop.processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].request.text, "Data file could not be written: C:\\Data\\all.dat");
+    EXPECT_EQ(completions(), 1);
+    std::filesystem::remove_all(folder);
+}
+
+// Names behave as on the platform the plug-in runs on: appending to run.dat finds RUN.DAT,
+// and a name that still holds the chooser's mask is no file and is reported.
+TEST_F(SequenceRun, NamesFindTheirFileWhateverTheCaseAndAMaskIsNoFile) {
+    ASSERT_TRUE(platform.files.writeAll("C:\\Data\\RUN.DAT", "[Header]\n[Data]\ntitles\n"));
+    file.setFile("C:\\Data\\run.dat", false, "Run");
+    file.startMeasurement(1, false, "", 0);
+    file.waitForRun();
+    EXPECT_EQ(platform.files.list("C:\\Data", "run*"), std::vector<std::string>{"RUN.DAT"});
+    EXPECT_EQ(rows().size(), 1u);
+
+    file.setFile("C:\\Data\\*.dat", true, "Run");
+    file.startMeasurement(1, false, "", 0);
+    file.waitForRun();
+    platform.loop.processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].request.text, "Data file could not be written: C:\\Data\\*.dat");
+    EXPECT_EQ(completions(), 2);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/config.hpp"
 #include "platform/files.hpp"
@@ -89,6 +94,80 @@ TEST(RootedFiles, AFullDiskLosesNothingAlreadyWritten) {
     EXPECT_TRUE(files.writeAll("C:\\Data\\whole.txt", "new"));
     EXPECT_EQ(files.readAll("C:\\Data\\whole.txt"), "new");
     EXPECT_EQ(files.list("C:\\Data", "whole*"), std::vector<std::string>{"whole.txt"});
+}
+
+// As on the platform the plug-in runs on, a name finds its file whatever the letter case;
+// a new file keeps the spelling it was given.
+TEST(RootedFiles, NamesFindTheirFileWhateverTheLetterCase) {
+    test::TempFolder root;
+    RootedFiles files(root.path());
+    ASSERT_TRUE(files.makeDirectories("C:\\Data"));
+    ASSERT_TRUE(files.writeAll("C:\\Data\\RUN.DAT", "header\n"));
+    EXPECT_TRUE(files.exists("c:\\data\\run.dat"));
+    EXPECT_TRUE(files.append("C:\\DATA\\run.dat", "row\n"));
+    EXPECT_EQ(files.readAll("c:\\Data\\Run.Dat").value_or(""), "header\nrow\n");
+    ASSERT_TRUE(files.writeAll("c:\\data\\New.Dat", "x"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path() / "C" / "Data")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"New.Dat", "RUN.DAT"}));
+    EXPECT_TRUE(files.remove("C:\\data\\run.DAT"));
+    EXPECT_FALSE(files.exists("C:\\Data\\RUN.DAT"));
+}
+
+// Names the platform refuses name no file here either: nothing is written or read.
+TEST(RootedFiles, NamesThePlatformRefusesNameNoFile) {
+    test::TempFolder root;
+    RootedFiles files(root.path());
+    ASSERT_TRUE(files.makeDirectories("C:\\Data"));
+    for (const char* path :
+         {"C:\\Data\\*.dat", "C:\\Data\\run?.dat", "C:\\Data\\a\"b.dat", "C:\\Data\\a<b.dat",
+          "C:\\Data\\a>b.dat", "C:\\Data\\a|b.dat", "C:\\Data\\a:b.dat", "C:\\Data\\run.",
+          "C:\\Data\\run.dat ", "C:\\Data.\\run.dat", "C:\\Data\\a\tb.dat"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(files.nativePath(path).empty());
+        EXPECT_FALSE(files.writeAll(path, "x"));
+        EXPECT_FALSE(files.append(path, "x"));
+        EXPECT_FALSE(files.exists(path));
+        EXPECT_FALSE(files.readAll(path));
+    }
+    EXPECT_TRUE(files.list("C:\\Data", "*").empty());
+    EXPECT_FALSE(files.nativePath("C:\\Data\\run.dat").empty());
+}
+
+// A folder, a device, a pipe or a broken link is a file that cannot be read or written:
+// no operation throws, blocks, or writes through to a device.
+TEST(RootedFiles, WhatIsNoPlainFileIsNeitherReadNorWritten) {
+    namespace fs = std::filesystem;
+    test::TempFolder root;
+    RootedFiles files(root.path());
+    ASSERT_TRUE(files.makeDirectories("C:\\Data\\dir.dat"));
+    const fs::path data = root.path() / "C" / "Data";
+    fs::create_symlink("/dev/zero", data / "device.dat");
+    fs::create_symlink(data / "nowhere.dat", data / "broken.dat");
+    fs::create_symlink(data / "loop.dat", data / "loop.dat");
+    ASSERT_EQ(::mkfifo((data / "pipe.dat").c_str(), 0666), 0);
+    { std::ofstream(data / "locked.dat") << "secret"; }
+    fs::permissions(data / "locked.dat", fs::perms::none);
+    const bool permissionsStopNobody = ::geteuid() == 0;
+    for (const char* name : {"dir.dat", "dir.dat\\", "device.dat", "broken.dat", "loop.dat",
+                             "pipe.dat", "locked.dat"}) {
+        if (permissionsStopNobody && std::string(name) == "locked.dat") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const std::string path = std::string("C:\\Data\\") + name;
+        EXPECT_FALSE(files.readAll(path));
+        EXPECT_FALSE(files.append(path, "row\n"));
+        EXPECT_FALSE(files.writeAll(path, "whole\n"));
+    }
+    EXPECT_FALSE(files.remove("C:\\Data\\dir.dat"));
+    EXPECT_TRUE(fs::is_directory(data / "dir.dat"));
+    EXPECT_FALSE(fs::exists(data / "nowhere.dat"));  // nothing created through the link
+    EXPECT_TRUE(fs::is_symlink(data / "device.dat"));
+    EXPECT_EQ(files.list("C:\\Data", "*"), std::vector<std::string>{"locked.dat"});
 }
 
 TEST(Wildcard, MatchesLikeThePlatform) {

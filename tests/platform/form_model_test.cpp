@@ -96,6 +96,21 @@ TEST_F(FormInstanceTest, ASelectionOutsideTheItemsIsNone) {
     EXPECT_EQ(form.selection(108), -1);
 }
 
+// A person picks one of the items shown: any other index is an act not taken, and the
+// selection and the handler stay as they were.
+TEST_F(FormInstanceTest, TheUserSelectsOnlyAnItemThatIsThere) {
+    form.setItems(108, {"a", "b"});
+    form.setSelection(108, 1);
+    for (const int32_t index : {2, 9, -1}) {
+        EXPECT_EQ(form.select(108, index), ActResult::NotTaken) << index;
+    }
+    EXPECT_EQ(form.selection(108), 1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(form.select(108, 0), ActResult::Taken);
+    EXPECT_EQ(form.selection(108), 0);
+    EXPECT_EQ(events.size(), 1u);
+}
+
 // Workers write progress and texts while the user-interface thread reads and acts.
 TEST(FormInstanceThreads, WritesFromWorkersAreSafe) {
     FormInstance form(sampleForm());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "json.hpp"
+#include "narrator.hpp"
 #include "variant_json.hpp"
 
 namespace vireo::tools {
@@ -76,6 +79,33 @@ TEST(VariantJson, BuildsTypedArgumentsAndOutputs) {
     args->values[5].assign(automation::Variant(90000.0));
     EXPECT_EQ(asNumber(toJson(args->outputs.front())), 90000.0);
     EXPECT_FALSE(argumentsFromJson(*parseJson(R"([{"bogus": 1}])"), error));
+}
+
+}  // namespace
+}  // namespace vireo::tools
+
+namespace vireo::tools {
+namespace {
+
+// The narration shows a text as the window shows it: "&&" is one "&" and a single "&" only
+// marks a letter, except where the control shows its text literally, and in edits.
+TEST(Narrator, TellsTextsAsTheWindowShowsThem) {
+    std::ostringstream out;
+    Narrator narrator(out);
+    const Json request = *parseJson(R"({"op":"forms","say":"look"})");
+    const Json response = *parseJson(R"({"ok":true,"forms":[{"number":102,"title":"","visible":true,
+        "controls":[
+          {"kind":"label","text":"PURGED && SEALED","style":[],"enabled":true,"visible":true},
+          {"kind":"button","text":"&Help","style":[],"enabled":true,"visible":true},
+          {"kind":"label","text":"A && B","style":["literal"],"enabled":true,"visible":true},
+          {"kind":"edit","text":"x && y","style":[],"enabled":true,"visible":true}]}]})");
+    narrator.begin(request);
+    narrator.end(request, response);
+    const std::string told = out.str();
+    EXPECT_NE(told.find("\"PURGED & SEALED\""), std::string::npos) << told;
+    EXPECT_NE(told.find("[Help]"), std::string::npos) << told;
+    EXPECT_NE(told.find("\"A && B\""), std::string::npos) << told;
+    EXPECT_NE(told.find("field \"x && y\""), std::string::npos) << told;
 }
 
 }  // namespace

@@ -617,3 +617,61 @@ TEST(VelmontSim, RunsASequenceAndHoldsBackWhatCannotRunMeanwhile) {
 
 }  // namespace
 }  // namespace vireo::tools
+
+namespace vireo::tools {
+namespace {
+
+// What a real host's windows and disk would not do, this one does not either: a folder
+// chosen as the data file is a file that cannot be read (the program goes on), a tab that
+// is not there cannot be selected, and a disk fills up when told to.
+TEST(VelmontSim, AFolderIsNoDataFileATabMustExistAndADiskFillsUp) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "larkin", "--root", root.path().string()});
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);
+    std::filesystem::create_directories(root.path() / "C/KvLarkin/Vireo/LogFiles/dir.dat");
+
+    for (const char* index : {"9", "-1", "6"}) {
+        sim.send(std::string(R"({"op":"form","number":201,"select":{"id":201,"index":)") + index +
+                 "}}");
+        const Json refused = sim.receive();
+        EXPECT_FALSE(asBool(member(refused, "ok"), true)) << index;
+        EXPECT_EQ(asString(member(refused, "error")), "the control does not take that act");
+    }
+    sim.send(R"({"id":2,"op":"form","number":201,"select":{"id":201,"index":1}})");
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 2);
+    sim.send(R"({"id":3,"op":"form","number":202,"click":221})");
+    EXPECT_EQ(asString(member(sim.receive(), "event")), "fileChooser");
+    sim.send(R"({"id":4,"op":"choose","paths":["C:\\KvLarkin\\Vireo\\LogFiles\\dir.dat"]})");
+    EXPECT_EQ(asInteger(member(sim.receive(), "id")), 4);
+    const Json browsed = sim.receive();
+    ASSERT_TRUE(asBool(member(browsed, "ok"))) << dumpJson(browsed);
+    EXPECT_EQ(controlText(Json::object_t{{"forms", Json::array_t{member(browsed, "form")}}}, 223),
+              "dir.dat");
+
+    sim.send(R"({"op":"fileFault","diskFullAfter":-1})");
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
+    sim.send(R"({"op":"fileFault","diskFullAfter":4})");
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
+    sim.send(R"({"op":"writeFile","path":"C:\\KvLarkin\\a.txt","text":"12345"})");
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
+    sim.send(R"({"op":"writeFile","path":"C:\\KvLarkin\\a.txt","text":"1234"})");
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
+    sim.send(R"({"op":"writeFile","path":"C:\\KvLarkin\\b.txt","text":"5"})");
+    EXPECT_FALSE(asBool(member(sim.receive(), "ok"), true));
+    sim.send(R"({"op":"fileFault","clear":true})");
+    sim.receive();
+    sim.send(R"({"op":"writeFile","path":"C:\\KvLarkin\\b.txt","text":"5"})");
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
+
+    sim.send(R"({"id":5,"op":"call","name":"UnInstall"})");
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);
+    sim.send(R"({"op":"quit"})");
+    while (!sim.receiveAny().is_null()) {
+    }
+    const int status = sim.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace vireo::tools

@@ -14,6 +14,7 @@
 #include "support/text_occurrences.hpp"
 #include "ui/calibration/calibration_dialog.hpp"
 #include "ui/calibration/calibration_sequence_window.hpp"
+#include "ui/calibration/run_length.hpp"
 #include "ui/calibration/typed_bounds.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
@@ -696,6 +697,190 @@ TEST_F(CalibrationDialogTest, RebuildLoadsTheTableOrSaysItCouldNot) {
     EXPECT_EQ(boxes()[0].request.text,
               "Calibration File could not be rebuilt! Check source data file (.DAT) and "
               "CalError.log.");
+    EXPECT_TRUE(utilities.state(ut::kRebuild).enabled);
+}
+
+}  // namespace
+}  // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// A field passes a check only when all of it is a number, and never below the setting's
+// lower bound whatever was typed; a run longer than 7 days is refused with its estimate.
+TEST_F(CalibrationDialogTest, TypedNumbersPassOnlyWholeAndNeverBelowTheirBound) {
+    DecimalCommaScope comma;
+    installLarkin();
+    openDialog();
+    chooseTable(kTable);
+    constexpr const char* kDeltaMessage =
+        "'User Defined' requires a DELTA value between 0.5 deg and 1/2 of full scale.";
+    const struct {
+        const char *min, *max, *delta, *field;
+        const char* message;  // null: passes to the question
+        int32_t focus;
+    } cases[] = {
+        {"10", "20", "0", "90000", kDeltaMessage, tf::kDelta},
+        {"10", "20", "0.0", "90000", kDeltaMessage, tf::kDelta},
+        {"10", "20", "0,5", "90000", kDeltaMessage, tf::kDelta},
+        {"10", "20", "0.49", "90000", kDeltaMessage, tf::kDelta},
+        {"10", "20", "1e-9", "90000", kDeltaMessage, tf::kDelta},
+        {"10", "20", "5 K", "90000", kDeltaMessage, tf::kDelta},
+        {"10", "20", "0.5", "90000", nullptr, 0},
+        {"10", "20", " 5 ", "90000", nullptr, 0},
+        {"10 K", "20", "5", "90000", "Min temperature must between 1.6 and 400", tf::kMin},
+        {"10", "20,0", "5", "90000", "Max temperature must between 1.6 and 400", tf::kMax},
+        {"10", "20", "5", "1e4", nullptr, 0},
+        {"10", "20", "5", "90000 Oe", "Mag Field must be between 10000 and 90000 oe.", tf::kField},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.min) + " | " + c.max + " | " + c.delta + " | " + c.field);
+        calPage(210).click(tf::kUserDefined);
+        calPage(210).type(tf::kMin, c.min);
+        calPage(210).type(tf::kMax, c.max);
+        calPage(210).type(tf::kDelta, c.delta);
+        calPage(210).type(tf::kField, c.field);
+        platform.ui.clearRecords();
+        dialogForm().click(ui::calibration_form::kCalibrate);
+        ASSERT_EQ(boxes().size(), 1u);
+        if (c.message == nullptr) {
+            EXPECT_EQ(boxes()[0].request.text, kQuestion);
+        } else {
+            EXPECT_EQ(boxes()[0].request.text, c.message);
+            EXPECT_EQ(calPage(210).focus(), c.focus);
+        }
+        EXPECT_FALSE(sequence.isShown());
+    }
+}
+
+TEST(RunLength, ARunOfMoreThanSevenDaysIsRefusedWithItsEstimate) {
+    CalibrationRequest request;
+    request.model = kModelUserDefined;
+    request.minTemperature = 1.9;
+    request.maxTemperature = 350;
+    request.step = 0;  // the run the typed "0" would have started
+    EXPECT_EQ(ui::tooLongRunMessage(request),
+              "This run would take an estimated 200003:13:00 (hh:mm:ss). Runs longer than 7 days "
+              "are refused.");
+    request.step = 0.5;
+    EXPECT_FALSE(ui::tooLongRunMessage(request));
+    request.model = kModelFine;
+    EXPECT_FALSE(ui::tooLongRunMessage(request));
+    request.background = true;
+    request.model = kRunPrecisionBackground;
+    request.step = 1e-6;
+    EXPECT_TRUE(ui::tooLongRunMessage(request));
+}
+
+// The bridge warning of Calibrate: OK goes on to the question, Cancel ends.
+TEST_F(CalibrationDialogTest, UnexpectedBridgeValuesAskAndCancelEnds) {
+    install("fenwick", 65536);
+    platform.files.makeDirectories("C:\\KvFenwick\\Vireo\\TempCal\\");
+    openDialog();
+    chooseTable("C:\\KvFenwick\\Vireo\\TempCal\\chip.cal");
+    ASSERT_TRUE(can.set("failSdoRead", 5));
+    const std::string warning =
+        "Unexpected bridge values. Resistance = -1e+08, Imbalance = -1e+08.\nAre you sure you "
+        "wish to continue?";
+    for (const Answer answer : {Answer::Cancel, Answer::Ok}) {
+        platform.ui.setBoxAnswerer([answer](const platform::MessageBoxRequest& box) {
+            return std::optional<Answer>(box.buttons == Buttons::OkCancel ? answer : Answer::No);
+        });
+        platform.ui.clearRecords();
+        dialogForm().click(ui::calibration_form::kCalibrate);
+        ASSERT_FALSE(boxes().empty());
+        EXPECT_EQ(boxes()[0].request.text, warning);
+        EXPECT_EQ(boxes()[0].request.title, "Vireo Option");
+        EXPECT_EQ(boxes()[0].request.buttons, Buttons::OkCancel);
+        if (answer == Answer::Cancel) {
+            EXPECT_EQ(boxes().size(), 1u);
+        } else {
+            ASSERT_EQ(boxes().size(), 2u);
+            EXPECT_EQ(boxes()[1].request.text, kQuestion);
+        }
+        EXPECT_FALSE(sequence.isShown());
+    }
+}
+
+// Ostrea's field limit is its own: 30000 passes, 30001 does not.
+TEST_F(CalibrationDialogTest, OstreasFieldLimitIsItsOwn) {
+    install("ostrea");
+    platform.files.makeDirectories("C:\\KvOstrea\\Vireo\\TempCal\\");
+    openDialog();
+    chooseTable("C:\\KvOstrea\\Vireo\\TempCal\\chip.cal");
+    for (const char* field : {"30000", "30001"}) {
+        SCOPED_TRACE(field);
+        calPage(210).type(tf::kField, field);
+        platform.ui.clearRecords();
+        dialogForm().click(ui::calibration_form::kCalibrate);
+        ASSERT_FALSE(boxes().empty());
+        EXPECT_EQ(boxes().back().request.text,
+                  std::string(field) == "30000" ? std::string(kQuestion)
+                                                : "Mag Field must be between 10000 and 30000 oe.");
+    }
+}
+
+// A run that has ended is not paused: from its end on Pause and Resume are off and no
+// "< PAUSED >" stands beside Close, also while it still builds its table.
+TEST_F(CalibrationDialogTest, AnEndedRunIsNotPaused) {
+    prepareShortRun();
+    auto held = table.lockRebuild();
+    calibrate();
+    ASSERT_TRUE(runFor([this] { return sequence.stopControl().done.load(); }, kWholeRun));
+    EXPECT_FALSE(runForm().state(seq::kPause).enabled);
+    EXPECT_FALSE(runForm().state(seq::kResume).enabled);
+    EXPECT_EQ(runForm().click(seq::kPause), platform::ActResult::Disabled);
+    held.unlock();
+    ASSERT_TRUE(waitForEnd());
+    platform.loop.processPending();
+    EXPECT_EQ(sequence.lastOutcome(), CalibrationOutcome::Completed);
+    EXPECT_FALSE(runForm().state(seq::kPaused).visible);
+    EXPECT_FALSE(runForm().state(seq::kPause).enabled);
+    EXPECT_EQ(runForm().text(seq::kAbort), "Close");
+}
+
+// The background run's window stands 30 pixels right of and below the main dialog, counted
+// from where the main dialog is, whichever window was moved.
+TEST_F(CalibrationDialogTest, TheBackgroundWindowStandsBesideTheMainDialog) {
+    namespace bg = ui::background_page;
+    prepareShortRun();
+    calibrate();
+    EXPECT_EQ(runForm().placedFrom(), &dialogForm());
+    EXPECT_EQ(runForm().placement(), (std::pair<int32_t, int32_t>{30, 30}));
+    closeAtTheEnd(CalibrationOutcome::Completed);
+
+    dialogForm().setPlacement(200, 120);  // as if the dialog had been moved
+    dialog.SelectPage(4);
+    page(205).click(bg::kRunNew);
+    yesNo = Answer::Yes;
+    page(205).click(bg::kBegin);
+    yesNo = Answer::No;
+    ASSERT_TRUE(sequence.isShown());
+    EXPECT_EQ(runForm().placedFrom(), &mainForm());
+    EXPECT_EQ(runForm().placement(), (std::pair<int32_t, int32_t>{30, 30}));
+    closeAtTheEnd(CalibrationOutcome::Completed);
+}
+
+// A rebuild whose fit could not append its results names what failed and loads nothing.
+TEST_F(CalibrationDialogTest, RebuildSaysSoWhenTheFitCannotWriteItsResults) {
+    namespace ut = ui::utilities_page;
+    prepareShortRun();
+    calibrate();
+    closeAtTheEnd(CalibrationOutcome::Completed);
+    // What the build alone writes: the table and its graph template.
+    ASSERT_EQ(builder.buildFromRawData(kTable), 0);
+    const size_t built = file(kTable).size() + file(kTable + ".gph").size();
+
+    dialogForm().select(ui::calibration_form::kTabControl, 3);
+    platform::FormInstance& utilities = calPage(213);
+    platform.ui.queueFile(kRaw);
+    utilities.click(ut::kBrowse);
+    platform.files.diskFullAfter(built);
+    platform.ui.clearRecords();
+    utilities.click(ut::kRebuild);
+    platform.files.diskNotFull();
+    EXPECT_EQ(boxTexts(),
+              std::vector<std::string>{"Calibration File could not be written: " + kTable});
     EXPECT_TRUE(utilities.state(ut::kRebuild).enabled);
 }
 

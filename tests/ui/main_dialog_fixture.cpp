@@ -17,6 +17,7 @@ void MainDialogTest::SetUp() {
     saved_.measurementDialog = state.measurementDialog;
     saved_.calibrationDialog = state.calibrationDialog;
     saved_.calibrationRun = state.calibrationRun;
+    saved_.calibrationTable = state.calibrationTable;
     state.mainDialog = &dialog;
     state.measurementDialog = &measurement;
     state.calibrationDialog = &calibration;
@@ -34,6 +35,7 @@ void MainDialogTest::TearDown() {
     state.mainDialog = saved_.mainDialog;
     state.measurementDialog = saved_.measurementDialog;
     state.calibrationDialog = saved_.calibrationDialog;
+    state.calibrationTable = saved_.calibrationTable;
     state.calibrationRun = saved_.calibrationRun;
     state.hardwareKind = HardwareKind::Sim;
     state.perHost = PerHostValues{};

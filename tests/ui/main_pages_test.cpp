@@ -1,10 +1,17 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <clocale>
+#include "calibration/calibration_table.hpp"
 #include "core/state/readings.hpp"
 #include "instrument/hw_base.hpp"
+#include "measurement/interactive_data_file.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
 
@@ -267,6 +274,104 @@ TEST_F(BridgePage, TheUserTemperatureIsShownAfterFiveReadingsAgree) {
     ticks(1);
     EXPECT_EQ(scripted->readings.size(), 1u);
     optionState().instrument = real;
+}
+
+}  // namespace
+}  // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// A header line is one line whatever was typed: the Description is a plain edit, and line
+// breaks in the sample texts become blanks, so the page reads its header back whole.
+TEST_F(DataFilePages, LineBreaksTypedIntoTheSampleDoNotCutTheHeader) {
+    const platform::ControlDefinition* description = page(203).control(sample_page::kDescription);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->style & platform::kMultiLine, 0u);
+
+    const std::string path = "C:\\KvSorrel\\Vireo\\LogFiles\\breaks.dat";
+    browseTo(path);
+    typeSample({"Run\r\n2", "chip\n7", "first line\r\nsecond line", "1\n mg", "2\r"});
+    ASSERT_EQ(appendInteractiveRow(path, {}), 0);
+    const std::string text = platform.files.readAll(path).value_or("");
+    EXPECT_NE(text.find("TITLE,Run  2\n"), std::string::npos);
+    EXPECT_NE(text.find("INFO,first line  second line,SAMPLE_DESCRIPTION\n"), std::string::npos);
+    browseTo(path);
+    expectSample({"Run  2", "chip 7", "first line  second line", "1  mg", "2 "}, false);
+}
+
+// Whatever stands under a data file's name, reading it never ends the host: a folder, a
+// device, a pipe or a broken link is a file that cannot be read. The Data File page counts
+// it as new; the Cal Table page refuses it as a table.
+TEST_F(DataFilePages, WhatIsNoPlainFileCountsAsNewAndIsNoTable) {
+    namespace fs = std::filesystem;
+    CalibrationTable table;
+    optionState().calibrationTable = &table;  // the fixture puts the state back
+    const fs::path folder = platform.files.nativePath("C:\\KvSorrel\\Vireo\\LogFiles");
+    fs::create_directories(folder / "dir.dat");
+    fs::create_directories(folder / "x.cal");
+    fs::create_symlink("/dev/zero", folder / "device.dat");
+    fs::create_symlink(folder / "nowhere", folder / "broken.dat");
+    ASSERT_EQ(::mkfifo((folder / "pipe.dat").c_str(), 0666), 0);
+    for (const char* name : {"dir.dat", "dir.dat\\", "device.dat", "broken.dat", "pipe.dat"}) {
+        SCOPED_TRACE(name);
+        dialog.SetSampleEditable(false);
+        browseTo(std::string("C:\\KvSorrel\\Vireo\\LogFiles\\") + name);
+        expectSample({"", "", "", "", ""}, true);
+    }
+    for (const char* name : {"x.cal", "device.dat", "pipe.dat"}) {
+        SCOPED_TRACE(name);
+        platform.ui.clearRecords();
+        platform.ui.queueFile(std::string("C:\\KvSorrel\\Vireo\\LogFiles\\") + name);
+        dialog.SelectPage(3);
+        page(204).click(ui::cal_table_page::kBrowse);
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0].request.text, "Calibration File could not be loaded!");
+        EXPECT_FALSE(page(204).state(ui::cal_table_page::kView).enabled);
+    }
+}
+
+// The Cal Table page's Browse: Cancel changes nothing; a rejected file clears the table
+// path, and Begin on the Background Cal page then asks for a table on the Cal Table tab.
+TEST_F(DataFilePages, ARejectedTableLeavesNoTablePathForBegin) {
+    CalibrationTable table;
+    optionState().calibrationTable = &table;  // the fixture puts the state back
+    const std::string good = "C:\\KvSorrel\\Vireo\\TempCal\\good.cal";
+    platform.files.makeDirectories("C:\\KvSorrel\\Vireo\\TempCal");
+    std::ifstream fixture(std::string(VIREO_SOURCE_DIR) +
+                          "/tests/calibration/fixtures/small.expected.cal");
+    std::ostringstream text;
+    text << fixture.rdbuf();
+    ASSERT_TRUE(platform.files.writeAll(good, text.str()));
+    dialog.SelectPage(3);
+    platform.ui.queueFile(good);
+    page(204).click(ui::cal_table_page::kBrowse);
+    ASSERT_EQ(dialog.tablePath(), good) << (boxes().empty() ? "" : boxes()[0].request.text);
+    EXPECT_TRUE(page(204).state(ui::cal_table_page::kView).enabled);
+
+    platform.ui.clearRecords();
+    platform.ui.queueFile(std::nullopt);  // Cancel
+    page(204).click(ui::cal_table_page::kBrowse);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(dialog.tablePath(), good);
+    EXPECT_TRUE(page(204).state(ui::cal_table_page::kView).enabled);
+
+    const std::string bad = "C:\\KvSorrel\\Vireo\\TempCal\\bad.cal";
+    ASSERT_TRUE(platform.files.writeAll(bad, "no table here\r\n"));
+    platform.ui.queueFile(bad);
+    page(204).click(ui::cal_table_page::kBrowse);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(dialog.tablePath(), "");
+    EXPECT_EQ(page(204).text(ui::cal_table_page::kTableName), good);
+    EXPECT_FALSE(page(204).state(ui::cal_table_page::kView).enabled);
+
+    dialog.SelectPage(4);
+    page(205).click(ui::background_page::kRunNew);
+    platform.ui.clearRecords();
+    page(205).click(ui::background_page::kBegin);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].request.text, "Calibration file name required");
+    EXPECT_EQ(mainForm().selection(ui::main_form::kTabControl), 3);
 }
 
 }  // namespace

@@ -321,7 +321,8 @@ TEST_F(MeasureDialogTest, ASequenceMeasurementTakesTheDialog) {
     form().click(kMonitor);
     ASSERT_TRUE(runClockUntil([this] { return form().text(kField) != "..."; }));
     std::atomic<bool> prepared{false};
-    std::thread run([&] {
+    // The run's own thread takes part in the clock, as a sequence run's does.
+    platform::WorkerThread run("a sequence measurement run", [&] {
         measure.prepareSequence(7);
         prepared = true;
     });
@@ -366,6 +367,35 @@ TEST_F(MeasureDialogTest, UninstallWhileMonitoringStopsTheWorker) {
     EXPECT_TRUE(uninstall());
     EXPECT_FALSE(measure.busy());
     EXPECT_EQ(measure.form(), nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// The end of a sequence measurement shows its result first and hands the dialog back last:
+// when Monitor becomes clickable, the display it would race with is already done.
+TEST_F(MeasureDialogTest, TheSequenceHandsTheDialogBackOnlyAfterItsDisplay) {
+    installWithBridge();
+    measure.open("");
+    std::atomic<bool> prepared{false};
+    platform::WorkerThread run("a sequence measurement run", [&] {
+        measure.prepareSequence(3);
+        prepared = true;
+    });
+    ASSERT_TRUE(runClockUntil([&] { return prepared.load(); }));
+    run.join();
+    std::vector<std::string> statusWhenMonitorCameBack;
+    form().setObserver([&](int32_t id) {
+        if (id == kMonitor && form().state(kMonitor).enabled && statusWhenMonitorCameBack.empty()) {
+            statusWhenMonitorCameBack.push_back(form().text(kStatus) + " / " + form().text(kCount));
+        }
+    });
+    measure.finishSequence(1e-9, 2e-10);
+    form().setObserver({});
+    EXPECT_EQ(statusWhenMonitorCameBack, std::vector<std::string>{"READY / 25"});
 }
 
 }  // namespace

@@ -710,17 +710,24 @@ Json ControlSession::readFile(const Json& request) {
                    {{"exists", text.has_value()}, {"text", text ? Json(*text) : Json(nullptr)}});
 }
 
-// A disk that refuses writes below a path, until cleared.
+// A disk that refuses writes below a path, or fills up after some bytes, until cleared.
 Json ControlSession::fileFault(const Json& request) {
     auto* files = dynamic_cast<platform::FileSystemFiles*>(&parts_.files);
     if (files == nullptr) {
         return failure(request, "this host's files take no faults");
     }
+    if (has(request, "diskFullAfter") && asInteger(member(request, "diskFullAfter"), -1) < 0) {
+        return failure(request, "diskFullAfter takes a number of bytes, 0 or more");
+    }
     if (asBool(member(request, "clear"))) {
         files->allowAllWrites();
+        files->diskNotFull();
     }
     if (has(request, "denyWrites")) {
         files->denyWrites(asString(member(request, "denyWrites")));
+    }
+    if (has(request, "diskFullAfter")) {
+        files->diskFullAfter(static_cast<uint64_t>(asInteger(member(request, "diskFullAfter"))));
     }
     return success(request);
 }

@@ -26,10 +26,44 @@ std::string framed(const char* open, const std::string& text, const char* close)
     return out;
 }
 
+bool showsMnemonics(const std::string& kind, const Json& control) {
+    if (kind != "label" && kind != "button" && kind != "checkBox" && kind != "radioButton" &&
+        kind != "groupBox") {
+        return false;
+    }
+    for (const Json& style : asArray(member(control, "style"))) {
+        if (asString(style) == "literal") {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text as the window shows it: "&&" is one "&", and a single "&" only marks the next
+// letter, unless the control shows its text literally.
+std::string shownText(const std::string& kind, const Json& control) {
+    const std::string text = asString(member(control, "text"));
+    if (!showsMnemonics(kind, control)) {
+        return text;
+    }
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                shown.push_back('&');
+                ++i;
+            }
+            continue;
+        }
+        shown.push_back(text[i]);
+    }
+    return shown;
+}
+
 // A control as a person reads it off the screen.
 std::string plainControl(const Json& c) {
     const std::string kind = asString(member(c, "kind"));
-    const std::string text = asString(member(c, "text"));
+    const std::string text = shownText(kind, c);
     std::string line;
     if (kind == "tabControl") {
         const auto& items = asArray(member(c, "items"));

@@ -19,4 +19,15 @@ inline std::string cutTo(std::string text, size_t characters) {
     return text;
 }
 
+// A text that goes into one line of a file: line breaks become blanks, so that they cannot
+// cut the line in two.
+inline std::string onOneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 }  // namespace vireo

@@ -30,6 +30,14 @@ double ReadTypedNumber(std::string_view text) {
     return std::fabs(value) < std::numeric_limits<double>::max() ? value : 0.0;
 }
 
+std::optional<double> ReadWholeTypedNumber(std::string_view text) {
+    text.remove_prefix(firstNonBlank(text));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())) != 0) {
+        text.remove_suffix(1);
+    }
+    return platform::parseDecimal(text);
+}
+
 int64_t ReadTypedInteger(std::string_view text, int64_t low, int64_t high) {
     size_t at = firstNonBlank(text);
     const bool negative = at < text.size() && text[at] == '-';

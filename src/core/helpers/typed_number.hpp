@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace vireo {
@@ -10,6 +11,10 @@ namespace vireo {
 // A number a person typed into a field: its leading decimal number, 0 when there is none.
 // "nan", "inf", hexadecimal text and numbers beyond a double read as 0.
 double ReadTypedNumber(std::string_view text);
+
+// The whole text as a decimal number, blanks around it allowed; nothing when it holds
+// anything else (a unit, a decimal comma, a second number) or no number at all.
+std::optional<double> ReadWholeTypedNumber(std::string_view text);
 
 // The leading decimal integer of a text (after white space, an optional sign), 0 when
 // there is none; a value beyond [low, high] gives the nearer bound.

@@ -129,10 +129,11 @@ const FormInstance* FormInstance::owner() const {
     return owner_;
 }
 
-void FormInstance::setPlacement(int32_t x, int32_t y) {
+void FormInstance::setPlacement(int32_t x, int32_t y, const FormInstance* from) {
     {
         std::lock_guard lock(mutex_);
         placement_ = {x, y};
+        placedFrom_ = from;
     }
     notify(kForm);
 }
@@ -140,6 +141,11 @@ void FormInstance::setPlacement(int32_t x, int32_t y) {
 std::pair<int32_t, int32_t> FormInstance::placement() const {
     std::lock_guard lock(mutex_);
     return placement_;
+}
+
+const FormInstance* FormInstance::placedFrom() const {
+    std::lock_guard lock(mutex_);
+    return placedFrom_ != nullptr ? placedFrom_ : owner_;
 }
 
 int32_t FormInstance::focus() const {
@@ -292,6 +298,11 @@ ActResult FormInstance::select(int32_t id, int32_t selection) {
     const ActResult result = actionable(id, takesSelection);
     if (result != ActResult::Taken) {
         return result;
+    }
+    // A person can only pick one of the items shown.
+    const size_t items = state(id).items.size();
+    if (selection < 0 || static_cast<size_t>(selection) >= items) {
+        return ActResult::NotTaken;
     }
     setSelection(id, selection);
     deliver({id, ControlEventKind::SelectionChanged});

@@ -126,9 +126,12 @@ class FormInstance {
     PageHost pageHost() const;
     void setOwner(const FormInstance* owner);
     const FormInstance* owner() const;
-    // Pixels from the owner's top-left corner (a page: from its tab control's display area).
-    void setPlacement(int32_t x, int32_t y);
+    // Pixels from the top-left corner of `from` as it stands now; null: the owner (a page:
+    // its tab control's display area).
+    void setPlacement(int32_t x, int32_t y, const FormInstance* from = nullptr);
     std::pair<int32_t, int32_t> placement() const;
+    // The form the placement counts from.
+    const FormInstance* placedFrom() const;
 
     int32_t focus() const;
     void setFocus(int32_t id);
@@ -150,7 +153,8 @@ class FormInstance {
 
     // The user's acts. A click on a check box toggles it, on a radio button checks it and
     // clears the other radio buttons of its group; disabled or hidden controls take no act,
-    // and neither does a control of a kind that cannot take it (a label is not clicked).
+    // and neither does a control of a kind that cannot take it (a label is not clicked) nor
+    // a selection that is not one of the control's items.
     ActResult click(int32_t id);
     ActResult type(int32_t id, std::string text);
     ActResult select(int32_t id, int32_t selection);
@@ -171,6 +175,7 @@ class FormInstance {
     PageHost host_;
     const FormInstance* owner_ = nullptr;
     std::pair<int32_t, int32_t> placement_{0, 0};
+    const FormInstance* placedFrom_ = nullptr;
     int32_t focus_ = 0;
     Handler handler_;
     Observer observer_;

@@ -455,8 +455,12 @@ class Win32FormView final : public FormView {
             // Only when the logic moves it: the user may have dragged it since.
             placed_ = placement;
             RECT origin{};
-            if (HWND owner = GetWindow(window_, GW_OWNER)) {
-                GetWindowRect(owner, &origin);
+            HWND from = windows_->find(form_.placedFrom());
+            if (from == nullptr) {
+                from = GetWindow(window_, GW_OWNER);
+            }
+            if (from != nullptr) {
+                GetWindowRect(from, &origin);
             }
             SetWindowPos(window_, nullptr, origin.left + placement.first,
                          origin.top + placement.second, 0, 0,

@@ -15,6 +15,7 @@
 #include "platform/services.hpp"
 #include "ui/calibration/calibration_pages.hpp"
 #include "ui/calibration/calibration_sequence_window.hpp"
+#include "ui/calibration/run_length.hpp"
 #include "ui/calibration/typed_bounds.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/instrument_access.hpp"
@@ -279,15 +280,21 @@ void CDlgCal::StartCalibration() {
                                                 static_cast<int>(limits.maxTemperatureLimit));
     const double min = request.minTemperature;
     const double max = request.maxTemperature;
+    // A field passes only when all of it is a number; a bound of the settings is never
+    // lowered by what was typed, only one computed from other fields allows for it.
     if (request.tablePath.empty()) {
         refuse(*window, "Calibration file name required", kTableTab, new_table_page::kTableName);
         return;
     }
-    if (!withinTyped(min, limits.minTemperatureLimit, limits.maxTemperatureLimit, minTolerance)) {
+    if (!ReadWholeTypedNumber(minText) ||
+        !withinTyped(min, limits.minTemperatureLimit, limits.maxTemperatureLimit, minTolerance) ||
+        min < limits.minTemperatureLimit) {
         refuse(*window, "Min temperature must between " + range, kTempFieldTab, kMin);
         return;
     }
-    if (!withinTyped(max, limits.minTemperatureLimit, limits.maxTemperatureLimit, maxTolerance)) {
+    if (!ReadWholeTypedNumber(maxText) ||
+        !withinTyped(max, limits.minTemperatureLimit, limits.maxTemperatureLimit, maxTolerance) ||
+        max < limits.minTemperatureLimit) {
         refuse(*window, "Max temperature must between " + range, kTempFieldTab, kMax);
         return;
     }
@@ -296,18 +303,25 @@ void CDlgCal::StartCalibration() {
         return;
     }
     if (request.model == kModelUserDefined &&
-        !(request.step >= kMinUserStep - stepTolerance &&
+        !(ReadWholeTypedNumber(stepText) && request.step >= kMinUserStep &&
           request.step <= (max - min) / 2 + std::min(stepTolerance, rangeTolerance))) {
         refuse(*window,
                "'User Defined' requires a DELTA value between 0.5 deg and 1/2 of full scale.",
                kTempFieldTab, kDelta);
         return;
     }
-    if (!withinTyped(request.field, kMinFieldOe, limits.maxField, halfUnitTyped(fieldText))) {
+    if (!ReadWholeTypedNumber(fieldText) ||
+        !withinTyped(request.field, kMinFieldOe, limits.maxField, halfUnitTyped(fieldText)) ||
+        request.field < kMinFieldOe) {
         refuse(*window,
                platform::formatC("Mag Field must be between 10000 and %i oe.",
                                  static_cast<int>(limits.maxField)),
                kTempFieldTab, kField);
+        return;
+    }
+    if (const auto tooLong = tooLongRunMessage(request)) {
+        refuse(*window, *tooLong, kTempFieldTab,
+               request.model == kModelUserDefined ? kDelta : kMin);
         return;
     }
     if (CHostLink* host = optionState().hostLink.get();
@@ -348,11 +362,10 @@ bool CDlgCal::startBackground(const CalibrationRequest& background) {
     CalibrationRequest request = background;
     request.autoReset = window->tempFieldPage.form().checked(temp_field_page::kAutoReset);
     request.autoStandby = window->tempFieldPage.form().checked(temp_field_page::kAutoStandby);
-    // The window belongs to this dialog but stands beside the main dialog, which holds this
-    // dialog at its own offset.
-    const auto [x, y] = window->form.placement();
+    // The window belongs to this dialog but stands beside the main dialog, wherever either
+    // has been moved.
     const bool started =
-        sequence_.showForRun(request, {kOffsetFromOwner - x, kOffsetFromOwner - y});
+        sequence_.showForRun(request, {kOffsetFromOwner, kOffsetFromOwner}, window->form.owner());
     enableCalibrate();
     return started;
 }

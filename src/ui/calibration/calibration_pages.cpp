@@ -221,17 +221,21 @@ void CCalPage6::rebuild() {
             return rebuilding.owns_lock();
         });
     }
-    std::string failure;
-    if (tools->builder.buildFromRawData(tablePath) != 0) {
-        // The fit's report would be an earlier table's.
-        failure = kNotRebuilt;
-    } else if (tools->fit.fitTable(tablePath, lastRunWasBackground_()) != 0) {
-        failure = tools->fit.fitResultMessage();
-    } else if (tools->table.load(tablePath) != 0) {
-        failure = kNotRebuilt;
+    // Rebuilt only when the build, the fit and the load all succeeded.
+    std::string failure = kNotRebuilt;  // the fit's report would be an earlier table's
+    int result = tools->builder.buildFromRawData(tablePath);
+    if (result == 0) {
+        result = tools->fit.fitTable(tablePath, lastRunWasBackground_());
+        const std::string report = result != 0 ? tools->fit.fitResultMessage() : "";
+        if (!report.empty()) {
+            failure = report;
+        }
+    }
+    if (result == 0) {
+        result = tools->table.load(tablePath);
     }
     rebuilding.unlock();
-    if (!failure.empty()) {
+    if (result != 0) {
         showError(failure);
         return;
     }

@@ -67,7 +67,8 @@ bool CDlgCalSeq::isShown() const {
 }
 
 bool CDlgCalSeq::showForRun(const CalibrationRequest& request,
-                            std::pair<int32_t, int32_t> placement) {
+                            std::pair<int32_t, int32_t> placement,
+                            const platform::FormInstance* placedFrom) {
     const auto window = CDlgCalSeq::window();
     const auto instrument = currentInstrument();
     const auto tools = CalibrationTools::fromOptionState();
@@ -78,7 +79,7 @@ bool CDlgCalSeq::showForRun(const CalibrationRequest& request,
     // An aborted run may still be on its way out: its window is already hidden.
     worker_.waitForReturn();
     platform::FormInstance& form = window->form;
-    form.setPlacement(placement.first, placement.second);
+    form.setPlacement(placement.first, placement.second, placedFrom);
     form.setTitle(request.background ? kBackgroundTitle : kTitle);
     form.setText(kAbort, "Abort");
     form.setEnabled(kAbort, true);
@@ -148,6 +149,16 @@ void CDlgCalSeq::showEnded(bool ended) {
     }
 }
 
+void CDlgCalSeq::endPausing() {
+    std::lock_guard lock(pausing_);
+    stop_.gate.resume();
+    if (const auto window = CDlgCalSeq::window()) {
+        window->form.setEnabled(kPause, false);
+        window->form.setEnabled(kResume, false);
+        window->form.setVisible(kPaused, false);
+    }
+}
+
 void CDlgCalSeq::runReturned(CalibrationOutcome outcome) {
     returned_ = true;
     std::string tablePath;
@@ -206,6 +217,10 @@ void CDlgCalSeq::onEvent(SequenceWindow& window, const ControlEvent& event) {
 void CDlgCalSeq::pause(SequenceWindow& window) {
     // The run stops at its next safe point, never inside a host call, so there is no need
     // to wait for the host link to be idle.
+    std::lock_guard lock(pausing_);
+    if (stop_.done) {
+        return;  // an ended run is not paused
+    }
     stop_.gate.pause();
     window.form.setEnabled(kResume, true);
     window.form.setEnabled(kPause, false);
@@ -213,6 +228,10 @@ void CDlgCalSeq::pause(SequenceWindow& window) {
 }
 
 void CDlgCalSeq::resume(SequenceWindow& window) {
+    std::lock_guard lock(pausing_);
+    if (stop_.done) {
+        return;
+    }
     stop_.gate.resume();
     window.form.setEnabled(kResume, false);
     window.form.setEnabled(kPause, true);

@@ -32,9 +32,11 @@ class CDlgCalSeq final : public CalibrationSequencePort, public CalibrationRunPo
     // Created hidden, owned by the calibration dialog.
     void createWindow(platform::FormInstance& owner);
     void destroyWindow();
-    // Shows the window at `placement` (pixels from its owner's corner) and starts the run.
-    // False, and nothing started, while the window is shown or nothing is installed.
-    bool showForRun(const CalibrationRequest& request, std::pair<int32_t, int32_t> placement);
+    // Shows the window at `placement`, pixels from the corner of `placedFrom` (null: its
+    // owner), and starts the run. False, and nothing started, while the window is shown or
+    // nothing is installed.
+    bool showForRun(const CalibrationRequest& request, std::pair<int32_t, int32_t> placement,
+                    const platform::FormInstance* placedFrom = nullptr);
 
     bool isShown() const override;
     // The window's form; null while there is none.
@@ -52,6 +54,7 @@ class CDlgCalSeq final : public CalibrationSequencePort, public CalibrationRunPo
     void logLine(const std::string& text) override;
     void showTimes(const RunTimeDisplay& times) override;
     void showEnded(bool ended) override;
+    void endPausing() override;
     RunStopControl& stopControl() override { return stop_; }
     void runReturned(CalibrationOutcome outcome) override;
 
@@ -65,6 +68,7 @@ class CDlgCalSeq final : public CalibrationSequencePort, public CalibrationRunPo
     static void hide(SequenceWindow& window);
 
     mutable std::mutex mutex_;
+    std::mutex pausing_;  // Pause and the run's end decide one after the other
     std::shared_ptr<SequenceWindow> window_;
     std::string log_;
     std::string lastLog_;

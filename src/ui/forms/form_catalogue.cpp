@@ -66,21 +66,20 @@ FormDefinition dataFilePageForm() {
 
 FormDefinition samplePageForm() {
     using namespace sample_page;
-    return page(kNumber,
-                {
-                    label("Title:", 16, 16, 48),
-                    control(kTitle, ControlKind::Edit, "", 68, 14, 216, 12),
-                    label("Name:", 16, 36, 48),
-                    control(kName, ControlKind::Edit, "", 68, 34, 216, 12),
-                    label("Description:", 16, 56, 48),
-                    control(kDescription, ControlKind::Edit, "", 68, 54, 216, 36, kMultiLine),
-                    label("Mass:", 16, 100, 48),
-                    control(kMass, ControlKind::Edit, "", 68, 98, 80, 12),
-                    label("mg", 152, 100, 24),
-                    label("Volume:", 16, 120, 48),
-                    control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
-                    label("mm3", 152, 120, 24),
-                });
+    return page(kNumber, {
+                             label("Title:", 16, 16, 48),
+                             control(kTitle, ControlKind::Edit, "", 68, 14, 216, 12),
+                             label("Name:", 16, 36, 48),
+                             control(kName, ControlKind::Edit, "", 68, 34, 216, 12),
+                             label("Description:", 16, 56, 48),
+                             control(kDescription, ControlKind::Edit, "", 68, 54, 216, 12),
+                             label("Mass:", 16, 100, 48),
+                             control(kMass, ControlKind::Edit, "", 68, 98, 80, 12),
+                             label("mg", 152, 100, 24),
+                             label("Volume:", 16, 120, 48),
+                             control(kVolume, ControlKind::Edit, "", 68, 118, 80, 12),
+                             label("mm3", 152, 120, 24),
+                         });
 }
 
 FormDefinition bridgePageForm() {

@@ -37,7 +37,7 @@ class CMainPage7 final : public FormPage {
 
     std::atomic<bool> channel2On_{false};
     std::atomic<bool> channel3On_{false};
-    bool pageVisible_ = false;
+    std::atomic<bool> pageVisible_{false};  // written by SelectPage from any thread
     double userTemperature_ = 0.0;
     bool userTemperatureInvalid_ = false;
     int32_t invalidCount_ = 0;

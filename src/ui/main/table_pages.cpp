@@ -8,6 +8,7 @@
 #include "core/hostlink/host_link.hpp"
 #include "core/state/option_state.hpp"
 #include "platform/services.hpp"
+#include "ui/calibration/run_length.hpp"
 #include "ui/forms/form_catalogue.hpp"
 
 namespace vireo::ui {
@@ -174,9 +175,12 @@ void CMainPage5::begin() {
     }
     CalibrationRequest request;
     request.tablePath = tablePage_.tablePath();
-    request.minTemperature = ReadTypedNumber(cutTo(form_.text(kMin), kFieldCapacity));
-    request.maxTemperature = ReadTypedNumber(cutTo(form_.text(kMax), kFieldCapacity));
-    request.step = ReadTypedNumber(cutTo(form_.text(kDelta), kFieldCapacity));
+    const std::string minText = cutTo(form_.text(kMin), kFieldCapacity);
+    const std::string maxText = cutTo(form_.text(kMax), kFieldCapacity);
+    const std::string deltaText = cutTo(form_.text(kDelta), kFieldCapacity);
+    request.minTemperature = ReadTypedNumber(minText);
+    request.maxTemperature = ReadTypedNumber(maxText);
+    request.step = ReadTypedNumber(deltaText);
     request.background = true;
     request.model = form_.checked(kRunPrecision) ? kRunPrecisionBackground : kRunNewBackground;
     const double min = request.minTemperature;
@@ -188,11 +192,14 @@ void CMainPage5::begin() {
         }
         return;
     }
-    if (!(min >= kLowestTemperature && min <= kHighestTemperature)) {
+    // A field passes only when all of it is a number.
+    if (!ReadWholeTypedNumber(minText) ||
+        !(min >= kLowestTemperature && min <= kHighestTemperature)) {
         refuse("Min temperature must between 1.6 and 400", kMin);
         return;
     }
-    if (!(max >= kLowestTemperature && max <= kHighestTemperature)) {
+    if (!ReadWholeTypedNumber(maxText) ||
+        !(max >= kLowestTemperature && max <= kHighestTemperature)) {
         refuse("Max temperature must between 1.6 and 400", kMax);
         return;
     }
@@ -200,8 +207,13 @@ void CMainPage5::begin() {
         refuse("Max temperature must be above Min", kMax);
         return;
     }
-    if (request.model == kRunPrecisionBackground && !(request.step > kSmallestDelta)) {
+    if (request.model == kRunPrecisionBackground &&
+        !(ReadWholeTypedNumber(deltaText) && request.step > kSmallestDelta)) {
         refuse("'User Defined' requires a DELTA value between 0.5 deg and full scale.", kDelta);
+        return;
+    }
+    if (const auto tooLong = tooLongRunMessage(request)) {
+        refuse(tooLong->c_str(), request.model == kRunPrecisionBackground ? kDelta : kMin);
         return;
     }
     if (CHostLink* host = state.hostLink.get(); host != nullptr && host->GetMacroState() != 0) {

@@ -315,19 +315,25 @@ void CDlgMeasure::finishSequence(double torqueMean, double torqueDeviation) {
         values_.torque = torqueMean;
         values_.deviation = torqueDeviation;
         v = values_;
+    }
+    // The display reads the range watch that a monitor would update: the dialog is handed
+    // back, and Monitor enabled, only after it.
+    const auto window = CDlgMeasure::window();
+    if (window) {
+        platform::FormInstance& form = window->form;
+        const auto instrument = currentInstrument();
+        show(*window, {v, hiddenValues(instrument.get())}, true);
+        form.setText(kCoil, "0.00");
+        form.setText(kCount, platform::formatC("%i", kDefaultCount));
+        form.setText(kStatus, kReady);
+    }
+    {
+        std::lock_guard lock(mutex_);
         sequenceHoldsDialog_ = false;
     }
-    const auto window = CDlgMeasure::window();
-    if (!window) {
-        return;
+    if (window) {
+        enableIdleControls(window->form, true);
     }
-    platform::FormInstance& form = window->form;
-    enableIdleControls(form, true);
-    const auto instrument = currentInstrument();
-    show(*window, {v, hiddenValues(instrument.get())}, true);
-    form.setText(kCoil, "0.00");
-    form.setText(kCount, platform::formatC("%i", kDefaultCount));
-    form.setText(kStatus, kReady);
 }
 
 }  // namespace vireo::ui
