@@ -1,8 +1,9 @@
 // The whole default Fine calibration (1.9 to 350 K at 90000 Oe) on the simulated instrument
-// with full tick and row timing, on a clock `scale` times faster than real time: wall time,
-// clock time, rows and raw file size, and how far the loaded table lies from the simulated
-// chip. At scale 1000 the run takes about a minute; the tables of both scales agree within
-// the readings' noise.
+// with full tick and row timing, through the run control: on the virtual clock (argument
+// 0), twice, and on a clock `scale` times faster than real time. Wall time, clock time,
+// rows and raw file size, how far the loaded table lies from the simulated chip, and on the
+// virtual clock whether the second run took the same clock time and wrote the same raw
+// file as the first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "calibration/calibration_table.hpp"
 #include "calibration/calibration_worker.hpp"
@@ -20,6 +23,8 @@
 #include "instrument/hw_sim.hpp"
 #include "platform/queue_event_loop.hpp"
 #include "platform/services.hpp"
+#include "platform/virtual_clock.hpp"
+#include "platform/worker_thread.hpp"
 #include "sim/host/sim_host.hpp"
 
 namespace {
@@ -38,10 +43,27 @@ double simTorqueCoefficient(double t) {
            CalibrationTableBuilder::kTeslaPerOersted * resistance / (0.001 * kCoilCurrent);
 }
 
+// A clock of the kind asked for: 0 is the virtual clock, any other number a scale.
+struct BenchClock {
+    explicit BenchClock(double scale) {
+        if (scale == 0) {
+            virtualClock.emplace(*platform::parseLocalTime("2026-01-05 09:00:00"));
+        } else {
+            scaledClock.emplace(scale);
+        }
+    }
+    platform::Clock& operator*() {
+        return virtualClock ? static_cast<platform::Clock&>(*virtualClock) : *scaledClock;
+    }
+    std::optional<platform::VirtualClock> virtualClock;
+    std::optional<platform::ScaledClock> scaledClock;
+};
+
 struct Rig {
     explicit Rig(double scale)
         : root(std::filesystem::temp_directory_path() / "vireo-calibration-run-bench"),
-          clock(scale),
+          clockKind(scale),
+          clock(*clockKind),
           files(root) {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
@@ -57,10 +79,14 @@ struct Rig {
     }
 
     std::filesystem::path root;
-    platform::ScaledClock clock;
+    BenchClock clockKind;
+    platform::Clock& clock;
+    platform::ClockParticipation benchThread{clock, "the bench's thread (event loop)"};
     platform::QueueEventLoop loop{clock};
     platform::RootedFiles files;
-    platform::ScopedServices scope{platform::Services{&clock, &loop, &files}};
+    uint64_t seed = 7;
+    platform::ScopedServices scope{platform::Services{&clock, &loop, &files, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, &seed}};
     automation::Ref<sim::SimHost> host = automation::makeRef<sim::SimHost>();
     std::shared_ptr<CHostLink> link =
         std::make_shared<CHostLink>(automation::Ref<automation::Dispatch>(host.get()));
@@ -74,6 +100,7 @@ struct Rig {
 
 void BM_DefaultFineCalibration(benchmark::State& state) {
     const double scale = static_cast<double>(state.range(0));
+    std::optional<std::pair<int64_t, std::string>> first;  // clock time and raw file
     for (auto _ : state) {
         Rig rig(scale);
         CalibrationRequest request;
@@ -111,8 +138,20 @@ void BM_DefaultFineCalibration(benchmark::State& state) {
                                                          2);  // tag lines carry two quotes
         state.counters["raw_MB"] = static_cast<double>(raw.size()) / 1e6;
         state.counters["worst_coefficient_error"] = worstCoefficient;
+        const int64_t clockMs = rig.clock.elapsedMs() - clockStart;
+        if (!first) {
+            first.emplace(clockMs, raw);
+        } else {
+            state.counters["same_clock"] = first->first == clockMs ? 1 : 0;
+            state.counters["same_raw"] = first->second == raw ? 1 : 0;
+        }
     }
 }
+BENCHMARK(BM_DefaultFineCalibration)
+    ->Arg(0)
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_DefaultFineCalibration)
     ->Arg(20000)
     ->Iterations(1)
