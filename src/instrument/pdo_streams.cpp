@@ -60,7 +60,8 @@ std::optional<double> PdoStreams::fresh(uint8_t pdo) {
     const uint32_t start = clock_.tickCount();
     Stream& stream = streams_[pdo];
     while (stream.newest <= stream.consumed) {
-        if (static_cast<int64_t>(clock_.tickCount() - start) > kFreshWaitMs) {
+        // Up to the wait's end, not a poll beyond it.
+        if (static_cast<int64_t>(clock_.tickCount() - start) >= kFreshWaitMs) {
             return std::nullopt;
         }
         guard.release();

@@ -207,8 +207,9 @@ TEST_F(CalibrationSequenceTest, AnAbortJustBeforeARowLeavesTheRowOutAndBuildsNot
     EXPECT_EQ(shownBudget(port.times().front()), 9 * 3600 + 49 * 60);
     EXPECT_EQ(lastLine(kRaw).substr(lastLine(kRaw).find(",\"")), ",\"Tq*0\"\r\n");
     EXPECT_EQ(occurrences(file(kRaw), "\r\n8388943,"), 1);  // the block at Tmax only
-    // A block of 51 rows with their pauses and the minute of settling, on the clock.
-    EXPECT_GE(platform.clock.elapsedMs() - start, 51 * 1200 + 60 * 1000);
+    // The climb from 300 to 350 K (a kelvin a 100 ms step of the simulated platform), a
+    // block of 51 rows with their pauses and the minute of settling, on the clock.
+    EXPECT_EQ(platform.clock.elapsedMs() - start, 50 * 100 + 51 * 1200 + 60 * 1000);
     EXPECT_EQ(file(kTable), "<none>");
     EXPECT_EQ(file(kRaw + ".gph"), "<none>");
     EXPECT_TRUE(port.stop.done);

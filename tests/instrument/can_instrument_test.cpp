@@ -161,7 +161,7 @@ TEST_F(CanInstrumentTest, ReadsWithoutStreamingGoToTheModuleAtOnce) {
     EXPECT_DOUBLE_EQ(can2->readResistance(), static_cast<float>(4.5 * 4.5 / 3000.0 + 678.9));
     EXPECT_DOUBLE_EQ(can2->latestResistance(), static_cast<float>(4.5 * 4.5 / 3000.0 + 678.9));
     EXPECT_EQ(can2->readUserTemperature(), 4.5);
-    EXPECT_LT(platform.clock.elapsedMs() - before, 2000);
+    EXPECT_EQ(platform.clock.elapsedMs() - before, 0);
     EXPECT_EQ(traffic(),
               (Lines{"ReadSDO 21 1 6002h 1", "ReadSDO 21 1 6002h 1", "ReadSDO 21 1 6003h 1",
                      "ReadSDO 21 1 6003h 1", "ReadSDO 21 1 6030h 1"}));

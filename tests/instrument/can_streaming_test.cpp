@@ -157,11 +157,11 @@ class CanStreamingTimingTest : public test::CanInstrumentTest {
 TEST_F(CanStreamingTimingTest, FreshReadsWaitTwoSecondsThenHalfASecondOnceStale) {
     can.set("stopStream", 1);
     auto can2 = start<CHW_CAN2>();
-    EXPECT_LT(clockMsFor([&] { can2->readImbalance(); }), 500);  // not streaming: at once
+    EXPECT_EQ(clockMsFor([&] { can2->readImbalance(); }), 0);  // not streaming: at once
     can2->setStreaming(true);
     can.clearTraffic();
     double value = 0.0;
-    EXPECT_GE(clockMsFor([&] { value = can2->readImbalance(); }), 2000);
+    EXPECT_EQ(clockMsFor([&] { value = can2->readImbalance(); }), 2000);
     EXPECT_NEAR(value, 1.184, 0.01);
     EXPECT_EQ(traffic(), (Lines{"ReadSDO 21 1 6002h 1"}));
 

@@ -40,9 +40,9 @@ TEST(VirtualClock, SleepersWakeAtTheirDeadlinesOneAtATimeInTheOrderTheyEnrolled)
         worker.join();  // through the clock: time moves while the test's thread waits
     }
     using Entry = std::pair<std::string, int64_t>;
-    EXPECT_EQ(journal.entries, (std::vector<Entry>{
-                                   {"b", 200}, {"a", 300}, {"c", 300}, {"b", 400}, {"a", 600},
-                                   {"c", 600}}));
+    EXPECT_EQ(journal.entries,
+              (std::vector<Entry>{
+                  {"b", 200}, {"a", 300}, {"c", 300}, {"b", 400}, {"a", 600}, {"c", 600}}));
     EXPECT_EQ(platform.clock.elapsedMs(), 600);
 }
 
@@ -80,6 +80,7 @@ TEST(VirtualClock, ALockHeldAcrossASleepIsHadWhenItsHolderLetsGo) {
     WorkerThread holder("holder", [&] {
         std::lock_guard guard(lock);
         held = true;
+        platform.loop.post([] {});  // the loop that waits for it looks again
         platform.clock.sleepMs(250);
     });
     ASSERT_TRUE(platform.loop.runUntil([&] { return held.load(); }, 1000));
@@ -117,10 +118,12 @@ TEST(VirtualClock, ADeadlockIsReportedWithEveryWaitingThread) {
     {
         WorkerThread worker("the worker", [&] {
             std::unique_lock lock(mutex);
-            condition.waitFor(clock, lock, -1, [&] { return released; }, "the release");
+            condition.waitFor(
+                clock, lock, -1, [&] { return released; }, "the release");
         });
         std::unique_lock lock(mutex);
-        condition.waitFor(clock, lock, -1, [&] { return released; }, "the release too");
+        condition.waitFor(
+            clock, lock, -1, [&] { return released; }, "the release too");
     }
     outside.join();
     EXPECT_NE(report.find("every thread of the system waits"), std::string::npos) << report;
@@ -135,10 +138,14 @@ TEST(Calendar, ReadsAndCountsLocalTimesWithoutZones) {
         bool valid;
         int dayOfYear;
     } cases[] = {
-        {"2026-01-05 09:00:00", true, 4},  {"2024-02-29 23:59:59", true, 59},
-        {"2026-12-31 00:00:00", true, 364}, {"2026-02-29 00:00:00", false, 0},
-        {"2026-1-5 09:00:00", false, 0},   {"2026-01-05T09:00:00", false, 0},
-        {"2026-01-05 24:00:00", false, 0}, {"2026-01-05 09:00", false, 0},
+        {"2026-01-05 09:00:00", true, 4},
+        {"2024-02-29 23:59:59", true, 59},
+        {"2026-12-31 00:00:00", true, 364},
+        {"2026-02-29 00:00:00", false, 0},
+        {"2026-1-5 09:00:00", false, 0},
+        {"2026-01-05T09:00:00", false, 0},
+        {"2026-01-05 24:00:00", false, 0},
+        {"2026-01-05 09:00", false, 0},
         {"", false, 0},
     };
     for (const auto& c : cases) {
@@ -151,8 +158,8 @@ TEST(Calendar, ReadsAndCountsLocalTimesWithoutZones) {
         }
     }
     // A day on from the last second of a leap February is the first of March, 23:59:59.
-    const LocalTime next = calendarTime(calendarMs(*parseLocalTime("2024-02-29 23:59:59")) +
-                                        86'400'000);
+    const LocalTime next =
+        calendarTime(calendarMs(*parseLocalTime("2024-02-29 23:59:59")) + 86'400'000);
     EXPECT_EQ(next.month, 3);
     EXPECT_EQ(next.day, 1);
     EXPECT_EQ(next.hour, 23);

@@ -97,7 +97,7 @@ TEST_P(SequenceRunnerScenario, WritesOneRowPerMeasurementAtTheTemperaturesAndFie
     // 290 K at 10 K/min and 280 K at 20 K/min, 20 s of fields, the last wait; more for
     // the readings.
     EXPECT_GE(result.clockMs, 60000 + 30000 + 20000 + 30000);
-    EXPECT_GE(platform.clock.elapsedMs() - start, result.clockMs);
+    EXPECT_EQ(platform.clock.elapsedMs() - start, result.clockMs);
 
     // One start and one end a line that runs; four completions from the plug-in's lines.
     EXPECT_EQ(events.size(), 2u * 14);
@@ -179,7 +179,7 @@ TEST_P(SequenceRunnerScenario, ACompletionThatNeverComesTimesOut) {
     EXPECT_EQ(result.line, 1u);
     EXPECT_EQ(result.error,
               "line 1: VRO_CC 1.5: the command's completion did not come within 30 s");
-    EXPECT_GE(result.clockMs, 30000);
+    EXPECT_EQ(result.clockMs, 30000);
     EXPECT_DOUBLE_EQ(can.get("coil"), 1.5);
     EXPECT_EQ(events.size(), 1u);  // the second line never started
     EXPECT_FALSE(host->platform().state().macroRunning);

@@ -171,7 +171,7 @@ TEST_F(MeasureDialogTest, AMeasurementWritesItsRowToTheInteractiveFile) {
     EXPECT_FALSE(form().state(kCount).enabled);
     ASSERT_TRUE(runUntilIdle());
     // Three readings, each five reads a millisecond apart and a pause.
-    EXPECT_GE(platform.clock.elapsedMs() - start, 3 * (5 + CDlgMeasure::kReadingPauseMs));
+    EXPECT_EQ(platform.clock.elapsedMs() - start, 3 * (5 + CDlgMeasure::kReadingPauseMs));
     EXPECT_EQ(form().text(kStatus), "OK - 3 Good Readings");
     EXPECT_EQ(form().text(kClose), "Close");
     EXPECT_TRUE(form().state(kCount).enabled);
