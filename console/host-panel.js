@@ -156,8 +156,15 @@ export class HostPanel {
   async refreshClock() {
     const clock = await this.request({ op: 'clock' });
     if (!clock.ok) return;
-    this.root.querySelector('#clockNow').textContent = `${clockText(clock.elapsedMs)} on the clock, ${formatValue(clock.scale)} × real time`;
     const scale = this.root.querySelector('#clockScale');
+    if (clock.clock === 'virtual') {
+      // Its time moves only inside requests that wait on it: there is no pace to set.
+      this.root.querySelector('#clockNow').textContent = `${clockText(clock.elapsedMs)} on the virtual clock`;
+      scale.disabled = true;
+      this.root.querySelector('#setClock').disabled = true;
+      return;
+    }
+    this.root.querySelector('#clockNow').textContent = `${clockText(clock.elapsedMs)} on the clock, ${formatValue(clock.scale)} × real time`;
     if (document.activeElement !== scale) scale.value = formatValue(clock.scale);
   }
 
