@@ -160,6 +160,18 @@ TEST_F(SequenceRun, EachRunCompletesOnceOnEveryHostModel) {
     }
 }
 
+// Not streaming, a pause follows each record but the last: 25 readings and the priming
+// record take 25 pauses of clock time, and nothing more.
+TEST_F(SequenceRun, TwentyFiveReadingsTakeTheirPacingAndNothingMore) {
+    const int64_t start = platform.clock.elapsedMs();
+    file.startMeasurement(25, false, "", 0);
+    file.waitForRun();
+    EXPECT_EQ(count("GetField"), 26);
+    EXPECT_EQ(platform.clock.elapsedMs() - start, 25 * kUnstreamedPauseMs);
+    EXPECT_EQ(completions(), 1);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
 // Streaming, the instrument paces its records itself (the simulated one 1200 ms each):
 // the run adds no pause of its own.
 TEST_F(SequenceRun, StreamingAddsNoPauseOfItsOwn) {
