@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes as request lines of the replacement host's control protocol, the
-// text a browser console will send: JSON parsing, the arguments of calls, every op. The
+// Feeds arbitrary bytes as request lines of the replacement host's control protocol, through
+// the entry standard input and the browser console share: JSON parsing, the arguments of
+// calls, every op. The
 // object called is the simulated host's own, and files stay under a temporary root.
 #include <cstdint>
 #include <sstream>
@@ -45,14 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Host host(platform);  // each input meets a host in the same state
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::istringstream lines(input);
+    size_t sent = 0;
+    size_t answered = 0;
+    // The entry standard input and HTTP share: request text in, one response out.
     for (std::string line; std::getline(lines, line);) {
-        const tools::Json response = host.session.handleLine(line);
-        // Every response is an object that says whether the request went well.
-        if (!response.is_object() || !tools::has(response, "ok"))
-            __builtin_trap();
-        const auto text = tools::dumpJson(response);
-        if (!tools::parseJson(text))
-            __builtin_trap();  // what the host writes, a client reads back
+        ++sent;
+        host.session.submit(line, [&answered](const tools::Json& response) {
+            ++answered;
+            // Every response is an object that says whether the request went well.
+            if (!response.is_object() || !tools::has(response, "ok"))
+                __builtin_trap();
+            if (!tools::parseJson(tools::dumpJson(response)))
+                __builtin_trap();  // what the host writes, a client reads back
+        });
+        host.loop.processPending();
     }
+    host.loop.processPending();
+    if (answered != sent)
+        __builtin_trap();  // no request goes unanswered
     return 0;
 }

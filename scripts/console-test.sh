@@ -47,7 +47,8 @@ cmake --build --preset release --target velmont-sim vireo CanLink SorrelComm >/d
 
 mkdir -p "$out/root"
 build/release/bin/velmont-sim --host sorrel --root "$out/root" --http 127.0.0.1:0 \
-    --scale "$scale" --log "$out/protocol.log" </dev/null 2>"$out/velmont-sim.err" &
+    --scale "$scale" --sequences examples --log "$out/protocol.log" </dev/null \
+    2>"$out/velmont-sim.err" &
 sim=$!
 stop_sim() {
     if kill -0 "$sim" 2>/dev/null; then

@@ -12,9 +12,12 @@ summary=()
 status=0
 for target in "${targets[@]}"; do
     crashes=0
+    dictionary=()
+    [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
     # Crash reproducers go to the log folder, never into the corpus.
     "build/fuzz/bin/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-        -artifact_prefix="$logs/$target-" "fuzz/corpus/$target" >"$logs/$target.log" 2>&1 ||
+        "${dictionary[@]}" -artifact_prefix="$logs/$target-" "fuzz/corpus/$target" \
+        >"$logs/$target.log" 2>&1 ||
         crashes=1
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$target.log" | tail -n 1)
     per_second=$(( ${runs:-0} / (seconds > 0 ? seconds : 1) ))

@@ -40,7 +40,7 @@ build/release/bin/velmont-sim --host ostrea --root "$out/root" "${replay[@]}" \
 echo
 echo "=== examples/demo.seq on a sorrel host's hardware instrument ==="
 build/release/bin/velmont-sim --host sorrel --root "$out/root" "${replay[@]}" \
-    --script examples/demo.jsonl --narrate --log "$out/demo.log"
+    --sequences examples --script examples/demo.jsonl --narrate --log "$out/demo.log"
 datafile="$out/root/C/KvSorrel/Vireo/LogFiles/demo.dat"
 echo
 echo "The demo's data file is C:\\KvSorrel\\Vireo\\LogFiles\\demo.dat, here $datafile."

@@ -124,8 +124,17 @@ async function refusedRequests() {
     body,
   });
   check(foreign.status >= 400, `a request from a foreign origin answered ${foreign.status}`);
+  // The page's files hold nothing secret; the event stream needs the token like the API.
   const pageWithoutToken = await fetch(`${origin}/`);
-  check(pageWithoutToken.status >= 400, `the page without the token answered ${pageWithoutToken.status}`);
+  check(pageWithoutToken.status === 200, `the page without the token answered ${pageWithoutToken.status}`);
+  const eventsWithoutToken = await fetch(`${origin}/events`);
+  check(eventsWithoutToken.status === 403, `the event stream without the token answered ${eventsWithoutToken.status}`);
+  const form = await fetch(`${api}?token=${token}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: 'op=hello',
+  });
+  check(form.status === 415, `a form-typed request answered ${form.status}`);
   const good = await fetch(`${api}?token=${token}`, {
     method: 'POST',
     headers: { ...headers, Origin: origin },

@@ -65,8 +65,9 @@ class FileSystemFiles : public Files {
 
 // Files under a root folder: a drive letter "C:" becomes the folder "C" below the root and
 // "\" becomes "/", so paths keep their system form on a machine without drives. A path
-// whose ".." segments would leave its drive folder (or the root) names no file: its
-// native path is empty, so every operation on it fails. Names behave as on the platform the
+// whose ".." segments would leave its drive folder (or the root), or that a link inside the
+// root leads out of it, names no file: its native path is empty, so every operation on it
+// fails. Names behave as on the platform the
 // plug-in runs on: an existing file or folder is found whatever the letter case of its name
 // (a new one keeps the spelling given), and a name that platform refuses (one of
 // < > : " | ? * or a control character, or a trailing dot or blank) names no file either.

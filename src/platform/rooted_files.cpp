@@ -84,6 +84,19 @@ fs::path RootedFiles::nativePath(std::string_view systemPath) const {
     for (const std::string_view segment : segments) {
         result /= spellingIn(result, segment);
     }
+    // A link inside the root may point anywhere: what the path resolves to must still lie
+    // under the root.
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(root_, error);
+    const fs::path resolved = error ? fs::path() : fs::weakly_canonical(result, error);
+    if (error || resolved.empty()) {
+        return {};
+    }
+    const auto [rootEnd, at] =
+        std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    if (rootEnd != root.end()) {
+        return {};
+    }
     return result;
 }
 

@@ -13,80 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "console_server.hpp"
 #include "json.hpp"
 #include "support/test_platform.hpp"
 
 namespace vireo::tools {
 namespace {
-
-// velmont-sim serving the console on a free port, its standard input closed, as a browser
-// test starts it.
-class ConsoleServer {
-  public:
-    ConsoleServer(const std::string& hostModel, const std::filesystem::path& root,
-                  const std::filesystem::path& console) {
-        int fromChild[2];
-        EXPECT_EQ(pipe(fromChild), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int nothing = open("/dev/null", O_RDWR);
-            dup2(nothing, STDIN_FILENO);
-            dup2(nothing, STDOUT_FILENO);
-            dup2(fromChild[1], STDERR_FILENO);
-            close(fromChild[0]);
-            execl(VELMONT_SIM_PATH, VELMONT_SIM_PATH, "--host", hostModel.c_str(), "--root",
-                  root.c_str(), "--console", console.c_str(), "--http", "0", nullptr);
-            _exit(127);
-        }
-        close(fromChild[1]);
-        errors_ = fdopen(fromChild[0], "r");
-        std::string line;
-        for (int c; (c = fgetc(errors_)) != EOF && c != '\n';) {
-            line += static_cast<char>(c);
-        }
-        const std::string mark = "console: http://127.0.0.1:";
-        EXPECT_EQ(line.rfind(mark, 0), 0u) << line;
-        const size_t tokenAt = line.find("/?token=");
-        if (line.rfind(mark, 0) == 0 && tokenAt != std::string::npos) {
-            port_ = std::stoi(line.substr(mark.size(), tokenAt - mark.size()));
-            token_ = line.substr(tokenAt + 8);
-        }
-    }
-    ~ConsoleServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (errors_ != nullptr) {
-            fclose(errors_);
-        }
-    }
-    // Ends the program as a person's Ctrl-C does; its exit status.
-    int interrupt() {
-        int status = -1;
-        kill(pid_, SIGINT);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-    int port() const { return port_; }
-    const std::string& token() const { return token_; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-    httplib::Client client() const { return httplib::Client("127.0.0.1", port_); }
-
-    // One protocol request as the console sends it.
-    Json request(const std::string& body) const {
-        auto result = client().Post("/api", {{"X-Vireo-Token", token_}}, body, "application/json");
-        return result && result->status == 200 ? parseJson(result->body).value_or(Json()) : Json();
-    }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* errors_ = nullptr;
-    int port_ = 0;
-    std::string token_;
-};
 
 class HttpConsoleTest : public ::testing::Test {
   protected:
@@ -138,10 +70,9 @@ TEST_F(HttpConsoleTest, RefusesRequestsThatAreNotTheConsoles) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "<title>Vireo console</title>");
-    // The page's own later requests carry the token in its cookie.
-    const std::string cookie = page->get_header_value("Set-Cookie");
-    auto script = server.client().Get("/vendor/uplot/uPlot.js",
-                                      {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    // The page's files need no token and set no cookie that would carry it elsewhere.
+    EXPECT_FALSE(page->has_header("Set-Cookie"));
+    auto script = server.client().Get("/vendor/uplot/uPlot.js");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->status, 200);
     EXPECT_EQ(script->body, "// plots");

@@ -362,15 +362,19 @@ TEST(VelmontSim, RunsTheMeasureExample) {
     ASSERT_NE(waited, order.end());
     EXPECT_EQ(controlText(responses[static_cast<size_t>(waited - order.begin())], 203),
               "OK - 5 Good Readings");
+    // The answer given ahead is never held: it runs at once, kept for the sequence's box.
+    EXPECT_LT(std::find(order.begin(), order.end(), 19), waited);
     EXPECT_EQ(std::vector<int64_t>(waited, order.end()),
-              (std::vector<int64_t>{17, 18, 19, 20, 21, 22, 23, 24}));
+              (std::vector<int64_t>{17, 18, 20, 21, 22, 23, 24}));
+    const auto response = [&](int64_t id) {
+        return responses[static_cast<size_t>(std::find(order.begin(), order.end(), id) -
+                                             order.begin())];
+    };
     // The torque line, before any data-file line, wrote to the default file under a header.
-    const std::string sequenceFile =
-        asString(member(responses[static_cast<size_t>(waited - order.begin()) + 4], "text"));
+    const std::string sequenceFile = asString(member(response(21), "text"));
     EXPECT_EQ(sequenceFile.rfind("[Header]\nTITLE,\n", 0), 0u);
     EXPECT_EQ(std::count(sequenceFile.begin(), sequenceFile.end(), '\n'), 17);
-    const std::string data =
-        asString(member(responses[static_cast<size_t>(waited - order.begin()) + 1], "text"));
+    const std::string data = asString(member(response(18), "text"));
     EXPECT_EQ(data.rfind("[Header]\nTITLE,Cooldown of chip 7\n", 0), 0u);
 }
 

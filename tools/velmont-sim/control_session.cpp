@@ -1,7 +1,9 @@
 #include "control_session.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "automation/operation_table.hpp"
 #include "calibration_view.hpp"
@@ -36,11 +38,12 @@ void ControlSession::inputClosed() {
     }
 }
 
-void ControlSession::submit(std::string line, Reply reply) {
+void ControlSession::submit(std::string line, Reply reply, Follower follower) {
     if (!reply && line.find_first_not_of(" \t\r") == std::string::npos) {
         return;
     }
-    parts_.loop.post([this, submitted = Submitted{std::move(line), std::move(reply)}]() mutable {
+    parts_.loop.post([this, submitted = Submitted{std::move(line), std::move(reply),
+                                                  std::move(follower)}]() mutable {
         handleSubmitted(std::move(submitted));
     });
 }
@@ -69,14 +72,23 @@ void ControlSession::respond(const Submitted& submitted) {
 }
 
 void ControlSession::handleSubmitted(Submitted submitted) {
+    if (submitted.follower.gone && submitted.follower.gone()) {
+        return;  // nobody waits for what it would do
+    }
     if (quit_) {
         if (submitted.reply) {
             submitted.reply(Json::object_t{{"ok", false}, {"error", "velmont-sim is ending"}});
         }
         return;
     }
+    // A line whose client has gone holds nothing up.
+    std::erase_if(heldLines_,
+                  [](const Submitted& held) { return held.follower.gone && held.follower.gone(); });
     if ((holdingInput_ || sequencesRunning_ > 0 || !heldLines_.empty()) &&
         !servesTheWait(submitted)) {
+        if (submitted.follower.held) {
+            submitted.follower.held();
+        }
         heldLines_.push_back(std::move(submitted));
         return;
     }
@@ -95,11 +107,9 @@ bool ControlSession::servesTheWait(const Submitted& submitted) const {
         "choosers", "forms", "readFile",  "help"};
     const auto request = parseJson(submitted.line);
     const std::string op = request && request->is_object() ? asString(member(*request, "op")) : "";
-    // Only what is up now is answered out of turn; an answer given ahead waits its turn.
-    if (op == "answer" && parts_.boxes.waiting()) {
-        return true;
-    }
-    if (op == "choose" && parts_.choosers != nullptr && parts_.choosers->waiting()) {
+    // Never held, so that what waits can always be answered: an answer given ahead is kept
+    // for the boxes to come.
+    if (op == "answer" || op == "choose") {
         return true;
     }
     return !holdingInput_ && sequencesRunning_ > 0 && heldLines_.empty() &&
@@ -153,14 +163,21 @@ Json ControlSession::handleLine(const std::string& line) {
     if (!request || !request->is_object()) {
         return Json::object_t{{"ok", false}, {"error", "not a JSON object: " + error}};
     }
-    if (listener_.begin) {
-        listener_.begin(*request);
+    // The last guard: no request may end the program, whatever failed inside it.
+    try {
+        if (listener_.begin) {
+            listener_.begin(*request);
+        }
+        Json response = handle(*request);
+        if (listener_.end) {
+            listener_.end(*request, response);
+        }
+        return response;
+    } catch (const std::exception& unforeseen) {
+        return failure(*request, std::string("the request failed: ") + unforeseen.what());
+    } catch (...) {
+        return failure(*request, "the request failed");
     }
-    Json response = handle(*request);
-    if (listener_.end) {
-        listener_.end(*request, response);
-    }
-    return response;
 }
 
 Json ControlSession::handle(const Json& request) {
@@ -435,7 +452,13 @@ Json ControlSession::platformModel(const Json& request) {
 }
 
 Json ControlSession::writeFile(const Json& request) {
+    if (!member(request, "path").is_string()) {
+        return failure(request, "path: the file's system path is required");
+    }
     const std::string path = asString(member(request, "path"));
+    if (parts_.files.nativePath(path).empty()) {
+        return failure(request, "no file of the host is named " + path);
+    }
     const auto slash = path.find_last_of('\\');
     if (slash != std::string::npos) {
         parts_.files.makeDirectories(path.substr(0, slash));
@@ -705,9 +728,27 @@ Json ControlSession::help(const Json& request) {
 }
 
 Json ControlSession::readFile(const Json& request) {
-    const auto text = parts_.files.readAll(asString(member(request, "path")));
-    return success(request,
-                   {{"exists", text.has_value()}, {"text", text ? Json(*text) : Json(nullptr)}});
+    if (!member(request, "path").is_string()) {
+        return failure(request, "path: the file's system path is required");
+    }
+    const std::string path = asString(member(request, "path"));
+    const auto native = parts_.files.nativePath(path);
+    std::error_code error;
+    const auto type = std::filesystem::status(native, error).type();
+    if (native.empty()) {
+        return failure(request, "no file of the host is named " + path);
+    }
+    if (type == std::filesystem::file_type::not_found) {
+        return success(request, {{"exists", false}, {"text", nullptr}});
+    }
+    if (type != std::filesystem::file_type::regular) {
+        return failure(request, path + " is no plain file");
+    }
+    const auto text = parts_.files.readAll(path);
+    if (!text) {
+        return failure(request, "cannot read " + path);
+    }
+    return success(request, {{"exists", true}, {"text", *text}});
 }
 
 // A disk that refuses writes below a path, or fills up after some bytes, until cleared.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "automation/dispatch.hpp"
 #include "box_desk.hpp"
@@ -53,6 +55,8 @@ struct SessionParts {
     // The clock in force, by its kind: one of them is set.
     platform::ScaledClock* scaledClock = nullptr;
     platform::VirtualClock* virtualClock = nullptr;
+    // Folders on this machine whose files "sequence" may read besides the root's.
+    std::vector<std::filesystem::path> sequenceFolders = {};
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -86,7 +90,15 @@ class ControlSession {
     // loop ends. Blank lines without a reply are skipped. While a sequence runs, only
     // requests that serve its waits run; any other and every line after it wait for the
     // sequence's response.
-    void submit(std::string line, Reply reply = {});
+    //
+    // A client that waits for the response follows its line: `held` hears each time the line
+    // waits its turn behind others, and a line whose client is `gone` when its turn comes is
+    // dropped unrun.
+    struct Follower {
+        std::function<void()> held;
+        std::function<bool()> gone;
+    };
+    void submit(std::string line, Reply reply = {}, Follower follower = {});
     // From any thread: input has ended; the loop ends once the lines before it have run.
     void submitEndOfInput();
 
@@ -94,6 +106,7 @@ class ControlSession {
     struct Submitted {
         std::string line;
         Reply reply;
+        Follower follower;
         bool waitedItsTurn = false;  // held once: it keeps its place after the lines before it
     };
     void handleSubmitted(Submitted submitted);

@@ -1,8 +1,6 @@
 // The "sequence" request: the host's sequence engine run from the control protocol.
-#include <fstream>
-#include <sstream>
-
 #include "control_session.hpp"
+#include "sequence_files.hpp"
 #include "sim/host/host_models.hpp"
 #include "sim/host/sequence_runner.hpp"
 
@@ -24,14 +22,14 @@ Json ControlSession::sequence(const Json& request) {
     Json::object_t failed{{"id", member(request, "id")}, {"ok", false}};
     std::string text;
     if (has(request, "file")) {
-        std::ifstream in(asString(member(request, "file")), std::ios::binary);
-        if (!in) {
-            failed["error"] = "cannot read " + asString(member(request, "file"));
+        std::string error;
+        const auto contents = SequenceFiles(parts_.files, parts_.sequenceFolders)
+                                  .read(asString(member(request, "file")), error);
+        if (!contents) {
+            failed["error"] = error;
             return Json(std::move(failed));
         }
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        text = contents.str();
+        text = *contents;
     } else if (member(request, "lines").is_array()) {
         for (const Json& line : asArray(member(request, "lines"))) {
             text += asString(line) + "\n";

@@ -200,6 +200,11 @@ std::optional<Json> parseJson(std::string_view text, std::string* error) {
             *error = failure.what();  // names the place
         }
         return std::nullopt;
+    } catch (const Json::exception& failure) {
+        if (error != nullptr) {
+            *error = failure.what();  // a number beyond the range of a double
+        }
+        return std::nullopt;
     }
     recode(value, narrowed);
     return value;

@@ -16,11 +16,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "automation/class_registry.hpp"
 #include "control_session.hpp"
 #include "form_change_feed.hpp"
 #include "http_console.hpp"
+#include "listen_address.hpp"
 #include "narrator.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/queue_event_loop.hpp"
@@ -50,8 +52,10 @@ struct Options {
     std::string log;        // protocol lines go here instead of standard output
     bool narrate = false;   // plain words on standard output
     bool progress = false;  // a progress line on standard error while a run goes on
-    std::optional<std::pair<std::string, int>> http;  // address and port of the console
+    std::optional<tools::ListenAddress> http;  // where the console is served
+    bool allowRemote = false;                  // http may listen beyond this machine
     std::filesystem::path console;
+    std::vector<std::filesystem::path> sequenceFolders;
 };
 
 void usage() {
@@ -60,34 +64,17 @@ void usage() {
                  "                   [--clock scaled|virtual] [--seed N]\n"
                  "                   [--start \"YYYY-MM-DD HH:MM:SS\"]\n"
                  "                   [--rotator-window] [--log FILE] [--narrate] [--progress]\n"
-                 "                   [--http [ADDR:]PORT] [--console DIR]\n"
+                 "                   [--http [ADDR:]PORT] [--allow-remote] [--console DIR]\n"
+                 "                   [--sequences DIR]...\n"
                  "Reads control requests, one JSON object a line, from the script or stdin.\n"
                  "--http serves them and the browser console on ADDR (default 127.0.0.1) and\n"
                  "PORT (0: any free one) until \"quit\", SIGINT or SIGTERM; its address, with\n"
-                 "the token every request needs, goes to standard error.\n"
+                 "the token /api and /events need, goes to standard error. An ADDR beyond\n"
+                 "this machine's loopback needs --allow-remote.\n"
+                 "--sequences DIR: \"sequence\" may read files in DIR (besides the root's).\n"
                  "--clock virtual: time stands still between requests and jumps, inside a\n"
                  "request that waits on it, to the next deadline; with --seed (simulated\n"
                  "noise) and --start (the calendar) two runs of a script write the same files.\n";
-}
-
-// "[ADDR:]PORT"; an IPv6 address in brackets.
-std::optional<std::pair<std::string, int>> parseListenAddress(const std::string& text) {
-    std::string address = "127.0.0.1";
-    std::string port = text;
-    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
-        address = text.substr(0, colon);
-        port = text.substr(colon + 1);
-        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-            address = address.substr(1, address.size() - 2);
-        }
-    }
-    int number = -1;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (address.empty() || error != std::errc() || end != port.data() + port.size() || number < 0 ||
-        number > 65535) {
-        return std::nullopt;
-    }
-    return std::pair{address, number};
 }
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -112,6 +99,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.progress = true;
             continue;
         }
+        if (arg == "--allow-remote") {
+            options.allowRemote = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h" || !(value = next())) {
             return std::nullopt;
         }
@@ -129,11 +120,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if (arg == "--log") {
             options.log = *value;
         } else if (arg == "--http") {
-            options.http = parseListenAddress(*value);
+            options.http = tools::parseListenAddress(*value);
             if (!options.http)
                 return std::nullopt;
         } else if (arg == "--console") {
             options.console = *value;
+        } else if (arg == "--sequences") {
+            options.sequenceFolders.emplace_back(*value);
         } else if (arg == "--clock") {
             if (*value != "scaled" && *value != "virtual")
                 return std::nullopt;
@@ -369,7 +362,8 @@ int run(const Options& options) {
         tools::ControlSession session(
             {option, host, std::string(options.model.name), boxes, clock, windows, files, config,
              loop, &can, &library, &forms, &choosers, &ui, &loop,
-             scaledClock ? &*scaledClock : nullptr, virtualClock ? &*virtualClock : nullptr},
+             scaledClock ? &*scaledClock : nullptr, virtualClock ? &*virtualClock : nullptr,
+             options.sequenceFolders},
             emit);
         session.setListener({[&](const tools::Json& request) {
                                  startOwnLine();
@@ -393,16 +387,20 @@ int run(const Options& options) {
         std::optional<tools::HttpConsole> console;
         if (options.http) {
             console.emplace(
-                tools::HttpConsole::Settings{options.http->first, options.http->second,
+                tools::HttpConsole::Settings{options.http->address, options.http->port,
                                              consoleFolder(options), tools::randomToken()},
-                [&](std::string request, tools::ControlSession::Reply reply) {
-                    session.submit(std::move(request), [&, reply](const tools::Json& response) {
-                        if (logFile.is_open()) {
-                            std::lock_guard lock(outputMutex);
-                            logFile << tools::dumpJson(response) << "\n";
-                        }
-                        reply(response);
-                    });
+                [&](std::string request, tools::ControlSession::Reply reply,
+                    tools::ControlSession::Follower follower) {
+                    session.submit(
+                        std::move(request),
+                        [&, reply](const tools::Json& response) {
+                            if (logFile.is_open()) {
+                                std::lock_guard lock(outputMutex);
+                                logFile << tools::dumpJson(response) << "\n";
+                            }
+                            reply(response);
+                        },
+                        std::move(follower));
                 },
                 events);
             std::string error;
@@ -411,6 +409,11 @@ int run(const Options& options) {
                 return 2;
             }
             std::cerr << "console: " << console->url() << std::endl;
+            if (!tools::isLoopback(options.http->address)) {
+                std::cerr << "velmont-sim: warning: the console listens beyond this machine: "
+                             "anyone who can reach it and learns the token (it goes in clear) "
+                             "can drive the plug-in\n";
+            }
         }
         {
             tools::SignalWatch signals([&session] { session.submitEndOfInput(); });
@@ -443,6 +446,11 @@ int main(int argc, char** argv) {
     const auto options = parseOptions(argc, argv);
     if (!options) {
         usage();
+        return 2;
+    }
+    if (options->http && !options->allowRemote && !tools::isLoopback(options->http->address)) {
+        std::cerr << "velmont-sim: " << options->http->address
+                  << " is reached from other machines: listening there needs --allow-remote\n";
         return 2;
     }
     return run(*options);
