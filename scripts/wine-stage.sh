@@ -19,7 +19,7 @@ fi
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
     vireo_form_check vireo_main_dialog_check vireo_measure_dialog_check vireo_editor_check \
-    vireo_calibration_check velmont-host CanLink SorrelComm vireo-cal
+    vireo_calibration_check vireo_sequence_check velmont-host CanLink SorrelComm vireo-cal
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -126,6 +126,7 @@ run_program vireo_main_dialog_check.exe
 run_program vireo_measure_dialog_check.exe
 run_program vireo_editor_check.exe
 run_program vireo_calibration_check.exe
+run_program vireo_sequence_check.exe
 if [ -n "${DISPLAY:-}" ]; then
     for shot in form-check form-check-page form-201-tab{0..5} form-201-vented form-218 editor-220 \
         editor-223 editor-227 editor-224-standard editor-224-advanced form-204 form-205 \

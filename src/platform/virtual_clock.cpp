@@ -14,6 +14,7 @@ struct VirtualClock::Participant {
     std::string what;
     ClockCondition* condition = nullptr;
     std::condition_variable wake;
+    const std::function<void()>* wakeOutside = nullptr;  // while it blocks outside the clock
     bool woken = false;
 };
 
@@ -78,9 +79,21 @@ VirtualClock::Participant* VirtualClock::currentLocked() const {
 
 void VirtualClock::waitOn(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
                           int64_t deadlineMs, std::string_view what) {
+    waitIdle(condition, lock, deadlineMs, what, nullptr);
+}
+
+bool VirtualClock::waitOnOrOutside(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
+                                   int64_t deadlineMs, std::string_view what,
+                                   const OutsideWaker& outside) {
+    return waitIdle(condition, lock, deadlineMs, what, &outside);
+}
+
+bool VirtualClock::waitIdle(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
+                            int64_t deadlineMs, std::string_view what,
+                            const OutsideWaker* outside) {
     std::unique_lock guard(mutex_);
     if (deadlineMs <= now_.load()) {
-        return;
+        return false;
     }
     Participant* me = currentLocked();
     ParticipantId temporary = 0;
@@ -101,6 +114,21 @@ void VirtualClock::waitOn(ClockCondition& condition, std::unique_lock<std::mutex
     condition.virtualWaiters_.push_back(me->id);
     lock.unlock();
     settleLocked();
+    bool fromOutside = false;
+    if (outside != nullptr) {
+        me->wakeOutside = &outside->wake;
+        while (!me->woken) {
+            guard.unlock();
+            const bool input = outside->block();
+            guard.lock();
+            if (input && !me->woken) {
+                me->wakeOutside = nullptr;
+                wakeLocked(*me);
+                fromOutside = true;
+            }
+        }
+        me->wakeOutside = nullptr;
+    }
     // A thread that blocks outside the clock freezes it; say who works after a long stall.
     while (!me->wake.wait_for(guard, std::chrono::seconds(10), [me] { return me->woken; })) {
         const bool working = std::any_of(participants_.begin(), participants_.end(),
@@ -120,6 +148,7 @@ void VirtualClock::waitOn(ClockCondition& condition, std::unique_lock<std::mutex
     }
     guard.unlock();
     lock.lock();
+    return fromOutside;
 }
 
 void VirtualClock::notifyAll(ClockCondition& condition) {
@@ -143,6 +172,9 @@ void VirtualClock::wakeLocked(Participant& p) {
     p.woken = true;
     deadlockReported_ = false;
     p.wake.notify_one();
+    if (p.wakeOutside != nullptr) {
+        (*p.wakeOutside)();
+    }
 }
 
 Clock::ParticipantId VirtualClock::enrol(std::string name) {

@@ -37,6 +37,17 @@ class VirtualClock final : public Clock {
     void waitOn(ClockCondition& condition, std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
                 std::string_view what) override;
     void notifyAll(ClockCondition& condition) override;
+    // How a participant that also serves the world outside (a window's message queue)
+    // waits: `block` returns true when the outside has something for it, false once `wake`
+    // has run (or for nothing); `wake` may run on any thread.
+    struct OutsideWaker {
+        std::function<bool()> block;
+        std::function<void()> wake;
+    };
+    // As waitOn, and the wait also ends when the outside has something: then the thread
+    // works again without time passing, and the answer is true.
+    bool waitOnOrOutside(ClockCondition& condition, std::unique_lock<std::mutex>& lock,
+                         int64_t deadlineMs, std::string_view what, const OutsideWaker& outside);
     ParticipantId enrol(std::string name) override;
     void adopt(ParticipantId id) override;
     void retire(ParticipantId id) override;
@@ -74,6 +85,8 @@ class VirtualClock final : public Clock {
     struct Participant;
 
     Participant* currentLocked() const;
+    bool waitIdle(ClockCondition& condition, std::unique_lock<std::mutex>& lock, int64_t deadlineMs,
+                  std::string_view what, const OutsideWaker* outside);
     // Wakes `p` out of whatever wait it is in (the lock is held).
     void wakeLocked(Participant& p);
     // When everyone waits: jumps time or wakes whoever is due, reports a deadlock, or ends

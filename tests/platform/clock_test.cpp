@@ -3,9 +3,14 @@
 #include <limits>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/clock.hpp"
+#include "platform/clock_condition.hpp"
+#include "platform/virtual_clock.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace vireo::platform {
 namespace {
@@ -77,6 +82,82 @@ TEST(ScaledClock, KeepsItsScaleWithinWhatItCanConvert) {
         EXPECT_EQ(clock.scale(), c.scale) << c.asked;
         EXPECT_GE(clock.realDurationFor(std::numeric_limits<int64_t>::max()).count(), 0);
     }
+}
+
+// A participant that also waits for the world outside (a window's messages), as the
+// Windows message loop does: the clock ends its wait through `wake`, outside input ends it
+// on its own.
+class OutsideQueue {
+  public:
+    VirtualClock::OutsideWaker waker() {
+        return {[this] {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return woken_ || input_; });
+                    const bool input = input_;
+                    woken_ = input_ = false;
+                    return input;
+                },
+                [this] {
+                    std::lock_guard lock(mutex_);
+                    woken_ = true;
+                    changed_.notify_all();
+                }};
+    }
+    void arrive() {
+        std::lock_guard lock(mutex_);
+        input_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+    bool input_ = false;
+};
+
+TEST(VirtualClock, AnOutsideWaitEndsAtItsDeadlineOrANotificationThroughTheClock) {
+    VirtualClock clock(*parseLocalTime("2026-01-05 09:00:00"));
+    const ClockParticipation loop(clock, "the loop");
+    OutsideQueue queue;
+    const auto waker = queue.waker();
+    ClockCondition wake;
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    EXPECT_FALSE(clock.waitOnOrOutside(wake, lock, 250, "a timer", waker));
+    EXPECT_EQ(clock.elapsedMs(), 250);
+
+    const Clock::ParticipantId worker = clock.enrol("a worker");
+    std::thread poster([&] {
+        clock.adopt(worker);
+        clock.sleepMs(100);
+        clock.notifyAll(wake);
+        clock.retire(worker);
+    });
+    EXPECT_FALSE(clock.waitOnOrOutside(wake, lock, Clock::kNoDeadline, "a post", waker));
+    EXPECT_EQ(clock.elapsedMs(), 350);
+    poster.join();
+}
+
+TEST(VirtualClock, InputFromOutsideEndsAnIdleWaitWithoutTimePassing) {
+    VirtualClock clock(*parseLocalTime("2026-01-05 09:00:00"));
+    const ClockParticipation loop(clock, "the loop");
+    OutsideQueue queue;
+    const auto waker = queue.waker();
+    ClockCondition wake;
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    {
+        const OutsideWait person(clock);  // time stands still while a person acts
+        std::thread click([&] { queue.arrive(); });
+        EXPECT_TRUE(clock.waitOnOrOutside(wake, lock, 1000, "input", waker));
+        click.join();
+    }
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    // The loop works again: the notification finds no waiter, and the next wait is whole.
+    clock.notifyAll(wake);
+    EXPECT_FALSE(clock.waitOnOrOutside(wake, lock, 1000, "a timer", waker));
+    EXPECT_EQ(clock.elapsedMs(), 1000);
 }
 
 }  // namespace

@@ -3,16 +3,19 @@
 // served by the user-interface thread), its forms drawn by the Win32 renderer and acted on
 // through Win32, its message boxes answered on screen. A User Defined run set up on the
 // calibration dialog's pages is paused and resumed on its window, completes and loads its
-// table; a second run is aborted. The scaled clock makes the run take seconds. Prints its
-// own "N passed, N failed" line; with --hold it stops for a screenshot of each form.
+// table; a second run is aborted. It runs on the virtual clock from a fixed start and seed,
+// so the run takes only its CPU time and its clock times are exact. Prints its own
+// "N passed, N failed" line; with --hold it stops for a screenshot of each form.
 #include <windows.h>
 // COM and common controls need the declarations above first.
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "box_answerer.hpp"
 #include "check_report.hpp"
 #include "form_windows.hpp"
 #include "screenshot_pause.hpp"
+#include "virtual_time.hpp"
 
 #include <array>
 #include <deque>
@@ -31,7 +34,6 @@
 #include "platform/processes.hpp"
 #include "platform/services.hpp"
 #include "platform/win32/backends.hpp"
-#include "platform/win32/message_loop.hpp"
 #include "sim/host/host_models.hpp"
 #include "sim/host/sim_host.hpp"
 #include "ui/forms/form_catalogue.hpp"
@@ -49,10 +51,11 @@ constexpr const char* kQuestion =
 constexpr const char* kAbortQuestion =
     "Are you sure you wish to ABORT the entire Calibration Sequence?";
 constexpr const char* kCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
-// Slow enough that Pause lands while the run approaches its maximum, fast enough that the
-// rest of the run takes seconds.
-constexpr double kApproachScale = 5.0;
-constexpr double kRunScale = 500.0;
+// Clock times of the run from Calibrate (seed and start fixed).
+constexpr int64_t kApproachMs = 100;
+constexpr int64_t kHeldMs = 150;
+constexpr int64_t kEndedMs = 612350;
+constexpr const char* kElapsedShown = "00:10:12";   // the paused ten minutes included
 constexpr int64_t kPausedWatchMs = 10 * 60 * 1000;  // more than any wait of the run
 constexpr int64_t kRunClockLimitMs = 48LL * 3600 * 1000;
 
@@ -84,67 +87,6 @@ std::string fullText(HWND window) {
     text.resize(
         static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
     return text;
-}
-
-// Answers the message boxes of this thread as a user would, with the button it is told,
-// from a timer of the loop: the timer runs inside a box's own modal loop too.
-class BoxAnswerer {
-  public:
-    explicit BoxAnswerer(EventLoop& loop)
-        : loop_(loop), timer_(loop.setTimer(50, [this] { answerShown(); })) {}
-    ~BoxAnswerer() { loop_.killTimer(timer_); }
-    BoxAnswerer(const BoxAnswerer&) = delete;
-    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
-
-    // IDYES or IDNO for a question; a box without them gets OK.
-    void answerWith(int button) { button_ = button; }
-    std::vector<std::string> texts() const { return texts_; }
-    void clear() { texts_.clear(); }
-
-  private:
-    static BOOL CALLBACK visit(HWND window, LPARAM self) {
-        char kind[16] = {};
-        GetClassNameA(window, kind, sizeof kind);
-        if (lstrcmpA(kind, "#32770") == 0 && IsWindowVisible(window) &&
-            GetPropA(window, kFormWindowProperty) == nullptr) {
-            reinterpret_cast<BoxAnswerer*>(self)->answer(window);
-        }
-        return TRUE;
-    }
-    static BOOL CALLBACK collectText(HWND child, LPARAM into) {
-        char kind[16] = {};
-        GetClassNameA(child, kind, sizeof kind);
-        const std::string text = fullText(child);
-        if (lstrcmpiA(kind, "Static") == 0 && !text.empty()) {
-            *reinterpret_cast<std::string*>(into) += text;
-        }
-        return TRUE;
-    }
-    void answerShown() {
-        EnumThreadWindows(GetCurrentThreadId(), &BoxAnswerer::visit,
-                          reinterpret_cast<LPARAM>(this));
-    }
-    void answer(HWND box) {
-        std::string text;
-        EnumChildWindows(box, &BoxAnswerer::collectText, reinterpret_cast<LPARAM>(&text));
-        texts_.push_back(text);
-        const int id = GetDlgItem(box, IDYES) != nullptr ? button_ : IDOK;
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
-    }
-
-    EventLoop& loop_;
-    EventLoop::TimerId timer_;
-    int button_ = IDYES;
-    std::vector<std::string> texts_;
-};
-
-// The host program's automation class as its installation registers it, so that the
-// plug-in finds the object this process offers under the ProgID.
-void registerHostClass(const sim::HostModel& model) {
-    const std::string progId(model.progId);
-    services().config->writeString("HKEY_CLASSES_ROOT\\" + progId, "", "Velmont host");
-    services().config->writeString("HKEY_CLASSES_ROOT\\" + progId + "\\CLSID", "", kHostClassId);
 }
 
 bool call(automation::Dispatch& option, std::string_view name,
@@ -258,8 +200,9 @@ void checkPages(EventLoop& loop, const ScreenshotPauses& pauses, HWND dialog, HW
 int main(int argc, char** argv) {
     const ScreenshotPauses pauses(argc, argv);
     CoInitialize(nullptr);
-    ScaledClock clock(1.0);
-    MessageLoop loop(clock);
+    VirtualTime time;
+    VirtualClock& clock = time.clock;
+    MessageLoop& loop = time.loop;
     RecordingRenderer renderer;
     BoxesOnScreen ui;
     const sim::HostModel larkin = sim::hostModelNamed("larkin").value();
@@ -273,10 +216,11 @@ int main(int argc, char** argv) {
         replacement.forms = &renderer;
         replacement.ui = &ui;
         replacement.processes = &processes;
+        replacement.seed = &time.seed;
         const ScopedServices scoped(replacement);
         ModuleObjects& objects = moduleObjects();
-        BoxAnswerer boxes(loop);
-        registerHostClass(larkin);
+        BoxAnswerer boxes;
+        registerHostClass(larkin, kHostClassId);
         const sim::HostRegistration registration(larkin.progId,
                                                  automation::makeRef<sim::SimHost>());
         automation::Ref<COption> option{new COption};
@@ -337,9 +281,9 @@ int main(int argc, char** argv) {
         type(tempField, tf::kField, "10000");
         pump(100);
         check(text(newTable, ui::new_table_page::kTableName) == table &&
-                  text(newTable, ui::new_table_page::kDate).size() == 17 &&
+                  text(newTable, ui::new_table_page::kDate) == "01/05/26 09:00:00" &&
                   enabled(tempField, tf::kDelta),
-              "Browse names the new table and dates it; User Defined opens Delta");
+              "Browse names the new table and dates it by the clock; User Defined opens Delta");
         check(loop.runUntil(
                   [&] {
                       return text(calPages[0], ui::install_page::kStateWord) == "PURGED && SEALED";
@@ -352,9 +296,9 @@ int main(int argc, char** argv) {
 
         // Calibrate, the question answered Yes on screen.
         ui::CDlgCalSeq& sequence = objects.calibrationRun;
-        clock.setScale(kApproachScale);
         boxes.clear();
         boxes.answerWith(IDYES);
+        const int64_t started = clock.elapsedMs();
         click(calWindow, ui::calibration_form::kCalibrate);
         HWND runWindow = renderer.window(sequence.form());
         pump(100);
@@ -368,10 +312,12 @@ int main(int argc, char** argv) {
         auto logHas = [&](const std::string& part) {
             return text(runWindow, seq::kLog).find(part) != std::string::npos;
         };
-        const int64_t started = clock.elapsedMs();
-        check(
-            loop.runUntil([&] { return logHas("Waiting for STABLE Temperature at 350.0"); }, 60000),
-            "the run approaches its maximum");
+        auto since = [&] { return clock.elapsedMs() - started; };
+        const bool approached = loop.runUntil(
+            [&] { return logHas("Waiting for STABLE Temperature at 350.0"); }, kRunClockLimitMs);
+        const int64_t approachMs = since();
+        check(approached && approachMs == kApproachMs,
+              "the run approaches its maximum at its exact clock time");
 
         // Pause on the window freezes the run; Resume lets it go on.
         click(runWindow, seq::kPause);
@@ -379,21 +325,21 @@ int main(int argc, char** argv) {
         check(visible(runWindow, seq::kPaused) && enabled(runWindow, seq::kResume) &&
                   !enabled(runWindow, seq::kPause),
               "Pause shows \"< PAUSED >\" and offers Resume");
-        check(loop.runUntil([&] { return sequence.stopControl().gate.isHeld(); }, 60000),
-              "the run stops at its next safe point");
+        const bool held =
+            loop.runUntil([&] { return sequence.stopControl().gate.isHeld(); }, 60000);
+        const int64_t heldMs = since();
+        check(held && heldMs == kHeldMs, "the run stops at its next safe point, at its clock time");
         const std::string raw = folder + "wine-run.DAT";
         const std::string log = text(runWindow, seq::kLog);
         const std::string elapsed = text(runWindow, seq::kElapsed);
         const std::string rawBytes = fileBytes(raw);
-        clock.setScale(kRunScale);
         pump(kPausedWatchMs);
-        clock.setScale(1.0);
-        check(text(runWindow, seq::kLog) == log && text(runWindow, seq::kElapsed) == elapsed &&
-                  fileBytes(raw) == rawBytes && !rawBytes.empty(),
+        check(since() == heldMs + kPausedWatchMs && text(runWindow, seq::kLog) == log &&
+                  text(runWindow, seq::kElapsed) == elapsed && fileBytes(raw) == rawBytes &&
+                  !rawBytes.empty(),
               "while paused the log, the times and the raw file stay as they were");
         pauses.take(loop, "form-217-paused", runWindow);
         click(runWindow, seq::kResume);
-        clock.setScale(kRunScale);
         pump(50);
         check(!visible(runWindow, seq::kPaused) && enabled(runWindow, seq::kPause) &&
                   !enabled(runWindow, seq::kResume) &&
@@ -406,10 +352,15 @@ int main(int argc, char** argv) {
                        enabled(runWindow, seq::kAbort);
             },
             kRunClockLimitMs);
-        clock.setScale(1.0);
+        const int64_t endedMs = since();
         pump(100);
-        std::printf("the run took %lld s of clock\n",
-                    static_cast<long long>((clock.elapsedMs() - started) / 1000));
+        std::printf(
+            "clock times from Calibrate: maximum approached %lld ms, held %lld ms, "
+            "ended %lld ms; elapsed shown %s\n",
+            static_cast<long long>(approachMs), static_cast<long long>(heldMs),
+            static_cast<long long>(endedMs), text(runWindow, seq::kElapsed).c_str());
+        check(ended && endedMs == kEndedMs && text(runWindow, seq::kElapsed) == kElapsedShown,
+              "the run ends at its exact clock time and shows it as elapsed");
         const std::string runLog = text(runWindow, seq::kLog);
         check(ended && sequence.lastOutcome() == CalibrationOutcome::Completed &&
                   runLog.find(kCompleted) != std::string::npos &&

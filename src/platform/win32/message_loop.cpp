@@ -13,7 +13,11 @@ constexpr const char* kWindowClass = "VireoMessageLoop";
 constexpr DWORD kLongestWaitMs = 20;
 }  // namespace
 
-MessageLoop::MessageLoop(Clock& clock) : clock_(clock), thread_(GetCurrentThreadId()) {
+MessageLoop::MessageLoop(Clock& clock)
+    : clock_(clock),
+      virtualClock_(dynamic_cast<VirtualClock*>(&clock)),
+      thread_(GetCurrentThreadId()),
+      clockWake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &MessageLoop::windowProcedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -58,6 +62,9 @@ void MessageLoop::post(Task task) {
         tasks_.push_back(std::move(task));
     }
     PostMessageA(window_, kRunTasks, 0, 0);
+    if (virtualClock_ != nullptr) {
+        virtualClock_->notifyAll(wake_);
+    }
 }
 
 void MessageLoop::runPostedTasks() {
@@ -76,6 +83,19 @@ void MessageLoop::runPostedTasks() {
 }
 
 EventLoop::TimerId MessageLoop::setTimer(uint32_t periodMs, Task onTick) {
+    if (virtualClock_ != nullptr) {
+        TimerId id = 0;
+        {
+            std::lock_guard lock(mutex_);
+            id = nextTimerId_++;
+            Timer& timer = timers_[id];
+            timer.onTick = std::make_shared<Task>(std::move(onTick));
+            timer.periodMs = std::max<uint32_t>(periodMs, 1);
+            timer.dueMs = clock_.elapsedMs() + timer.periodMs;
+        }
+        virtualClock_->notifyAll(wake_);  // a loop that waits sees the new deadline
+        return id;
+    }
     TimerId id = 0;
     {
         std::lock_guard lock(mutex_);
@@ -91,7 +111,9 @@ EventLoop::TimerId MessageLoop::setTimer(uint32_t periodMs, Task onTick) {
 }
 
 void MessageLoop::killTimer(TimerId id) {
-    KillTimer(window_, id);
+    if (virtualClock_ == nullptr) {
+        KillTimer(window_, id);
+    }
     std::lock_guard lock(mutex_);
     timers_.erase(id);
 }
@@ -115,6 +137,11 @@ void MessageLoop::fireTimer(UINT_PTR id) {
 }
 
 bool MessageLoop::pumpMessages() {
+    bool dispatched = false;
+    return pumpMessages(dispatched);
+}
+
+bool MessageLoop::pumpMessages(bool& dispatched) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -123,15 +150,117 @@ bool MessageLoop::pumpMessages() {
         }
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        dispatched = true;
     }
     return true;
 }
 
+bool MessageLoop::fireDueTimer() {
+    std::unique_lock lock(mutex_);
+    const int64_t now = clock_.elapsedMs();
+    for (auto& [id, timer] : timers_) {
+        if (timer.running || timer.dueMs > now) {
+            continue;
+        }
+        timer.running = true;
+        timer.dueMs = now + timer.periodMs;
+        const TimerId firing = id;
+        auto onTick = timer.onTick;
+        lock.unlock();
+        (*onTick)();
+        lock.lock();
+        if (auto it = timers_.find(firing); it != timers_.end()) {
+            it->second.running = false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool MessageLoop::runReady(bool& quitMessage) {
+    bool ran = false;
+    quitMessage = !pumpMessages(ran);
+    if (quitMessage) {
+        return true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ran = ran || !tasks_.empty();
+    }
+    runPostedTasks();  // also those whose message a nested loop left behind
+    return fireDueTimer() || ran;
+}
+
+void MessageLoop::waitOnClock(int64_t limitMs) {
+    std::unique_lock lock(mutex_);
+    if (!tasks_.empty() || quitRequests_ > 0) {
+        return;
+    }
+    int64_t until = limitMs;
+    for (const auto& [id, timer] : timers_) {
+        if (!timer.running) {
+            until = std::min(until, timer.dueMs);
+        }
+    }
+    HANDLE wake = clockWake_.get();
+    // A message from outside cannot notify the clock: the wait watches the queue itself.
+    const VirtualClock::OutsideWaker outside{
+        [wake] {
+            return MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT,
+                                               MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1;
+        },
+        [wake] { SetEvent(wake); }};
+    virtualClock_->waitOnOrOutside(wake_, lock, until,
+                                   "the message loop's next message, task or timer", outside);
+}
+
+bool MessageLoop::runOnClock(const std::function<bool()>* done, int64_t deadlineMs) {
+    for (;;) {
+        if (done != nullptr && (*done)()) {
+            return true;
+        }
+        bool quit = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (quitRequests_ > 0) {
+                quit = true;
+                if (done == nullptr) {
+                    --quitRequests_;
+                }
+            }
+        }
+        if (quit || clock_.elapsedMs() >= deadlineMs) {
+            return done == nullptr || (*done)();
+        }
+        bool quitMessage = false;
+        if (runReady(quitMessage)) {
+            if (quitMessage) {
+                return done == nullptr || (*done)();
+            }
+            continue;
+        }
+        // A message sent from another thread is served inside the pump, unseen by it.
+        if (done != nullptr && (*done)()) {
+            return true;
+        }
+        waitOnClock(deadlineMs);
+    }
+}
+
 void MessageLoop::processPending() {
-    pumpMessages();
+    if (virtualClock_ == nullptr) {
+        pumpMessages();
+        return;
+    }
+    for (bool quitMessage = false; runReady(quitMessage) && !quitMessage;) {
+    }
 }
 
 void MessageLoop::run() {
+    if (virtualClock_ != nullptr) {
+        runOnClock(nullptr, Clock::kNoDeadline);
+        return;
+    }
     auto quitRequested = [this] {
         std::lock_guard lock(mutex_);
         if (quitRequests_ > 0) {
@@ -153,11 +282,17 @@ void MessageLoop::run() {
 
 void MessageLoop::quit() {
     PostMessageA(window_, kQuit, 0, 0);
+    if (virtualClock_ != nullptr) {
+        virtualClock_->notifyAll(wake_);
+    }
 }
 
 bool MessageLoop::runUntil(const std::function<bool()>& done, int64_t timeoutMs) {
     const int64_t deadline =
         timeoutMs < 0 ? std::numeric_limits<int64_t>::max() : clock_.elapsedMs() + timeoutMs;
+    if (virtualClock_ != nullptr) {
+        return runOnClock(&done, deadline);
+    }
     for (;;) {
         if (done()) {
             return true;
