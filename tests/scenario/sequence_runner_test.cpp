@@ -173,7 +173,8 @@ VROM 1 1 1 "" 5
                                 R"(QMapFile = "C:\QMap\hall.qmap", QMapFlags = 5)");
     const auto loads = host->callsOf("LoadQmapFile");
     ASSERT_FALSE(loads.empty());
-    EXPECT_EQ(loads[0].arguments[0].toNarrowText(), "C:\\QMap\\hall.qmap");
+    EXPECT_EQ(loads[0].arguments[0].toNarrowText(), "Vireo.VROObject");
+    EXPECT_EQ(loads[0].arguments[1].toNarrowText(), "C:\\QMap\\hall.qmap");
 
     const std::string text = platform.files.readAll("C:\\Data\\qmap.dat").value_or("");
     std::string titles = "Block Temperature (K)";
