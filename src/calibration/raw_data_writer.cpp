@@ -4,6 +4,7 @@
 
 #include "calibration/cal_file_format.hpp"
 #include "calibration/raw_file_format.hpp"
+#include "core/helpers/text.hpp"
 #include "core/helpers/time_stamp.hpp"
 #include "platform/services.hpp"
 
@@ -88,7 +89,8 @@ bool RawDataWriter::writeFieldRow(double field, double bridge2, double bridge3,
 }
 
 bool RawDataWriter::writeTag(std::string_view text) {
-    return append(rawfile::tagLine(timeStamp(), text));
+    // A typed identification with a line break would cut its tag in two.
+    return append(rawfile::tagLine(timeStamp(), onOneLine(std::string(text))));
 }
 
 bool RawDataWriter::writeIdentification(const CalibrationIdentity& identity) {

@@ -97,6 +97,17 @@ TEST_F(RawDataWriterTest, IdentificationSectionEndAndGraph) {
     EXPECT_TRUE(graph.ends_with("[graph3]\r\nyTickSpace=100000\r\n"));
 }
 
+// What the user typed with line breaks stays one tag line each, as the table builder reads.
+TEST_F(RawDataWriterTest, IdentificationTagsStayOneLineEach) {
+    writer.startRawFile(false, kTable);
+    writer.writeIdentification({"VX\r\n7", "first line\nsecond line", "13 Dec\r2026"});
+    const std::string lines =
+        std::regex_replace(raw().substr(header().size()), std::regex("-1,[0-9]+\\.[0-9],"), "T,");
+    EXPECT_EQ(lines,
+              "T,\"TqCHIP VX  7\"\r\nT,\"TqFILE " + std::string(kRaw) +
+                  "\"\r\nT,\"TqDESC first line second line\"\r\nT,\"TqDATE 13 Dec 2026\"\r\n");
+}
+
 TEST_F(RawDataWriterTest, AnAbortStopsTheRowAndAFailedWriteIsReported) {
     writer.startRawFile(false, kTable);
     proceed = false;

@@ -1,13 +1,19 @@
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "automation/variant.hpp"
+#include "calibration/calibration_table.hpp"
 #include "measurement/interactive_data_file.hpp"
 #include "measurement/sequence_data_file.hpp"
 #include "measurement/sequence_run.hpp"
 #include "platform/numeric_text.hpp"
+#include "support/flat_calibration_table.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/main_dialog_fixture.hpp"
 #include "ui/measure/measurement_dialog.hpp"
@@ -344,6 +350,156 @@ TEST_F(SequenceRun, NamesFindTheirFileWhateverTheCaseAndAMaskIsNoFile) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].request.text, "Data file could not be written: C:\\Data\\*.dat");
     EXPECT_EQ(completions(), 2);
+}
+
+}  // namespace
+}  // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// The instrument as a sequence run sees it: the records the test gives, in turn.
+class ScriptedRecords final : public CHW_Base {
+  public:
+    int readDataRecord(uint32_t, double& timeStamp,
+                       std::array<double, kRecordValueCount>& values) override {
+        std::lock_guard lock(mutex);
+        if (!records.empty()) {
+            timeStamp = records.front().timeStamp;
+            values = records.front().values;
+            records.pop_front();
+        }
+        return 0;
+    }
+    std::mutex mutex;
+    std::deque<DataRecord> records;
+};
+
+std::vector<std::string> fieldsOf(const std::string& row) {
+    std::vector<std::string> fields;
+    std::stringstream stream(row);
+    for (std::string field; std::getline(stream, field, ',');) {
+        fields.push_back(field);
+    }
+    if (!row.empty() && row.back() == ',') {
+        fields.emplace_back();
+    }
+    return fields;
+}
+
+// Where value `i` of a record stands in a row: after the comment and the time.
+constexpr size_t columnOf(size_t i) {
+    return i + 2;
+}
+
+class ScriptedSequenceRun : public SequenceRun {
+  protected:
+    void SetUp() override {
+        SequenceRun::SetUp();
+        real_ = optionState().instrument.exchange(scripted);
+        // What the priming read takes is never seen.
+        DataRecord priming;
+        priming.values.fill(777);
+        scripted->records.push_back(priming);
+    }
+    void TearDown() override {
+        file.waitForRun();
+        optionState().instrument = real_;
+        SequenceRun::TearDown();
+    }
+    std::shared_ptr<ScriptedRecords> scripted = std::make_shared<ScriptedRecords>();
+
+  private:
+    std::shared_ptr<CHW_Base> real_;
+};
+
+DataRecord oneReading() {
+    DataRecord r;
+    r.timeStamp = 1234.5;
+    r.values = {4369, 300, 1000, 90, 0.5, 7, 8, 2, 400, 0, 1.25, 11, 12, 4.5};
+    return r;
+}
+
+// A one-reading row is that reading, its torque from the table at its temperature; when the
+// reading is rejected, what it decides is empty and the rest is still that reading's.
+TEST_F(ScriptedSequenceRun, AOneReadingRowIsThatReading) {
+    platform.files.makeDirectories("C:\\Tables");
+    ASSERT_TRUE(platform.files.writeAll("C:\\Tables\\flat.cal", flatCalibrationTable(0.01, 2e-6)));
+    CalibrationTable table;
+    ASSERT_EQ(table.load("C:\\Tables\\flat.cal"), 0);
+    CalibrationTable* saved = std::exchange(optionState().calibrationTable, &table);
+    const std::vector<std::string> rejected{"", "1234.50", "0", "", "1000", "90", "0.5", "",
+                                            "", "",        "",  "", "1.25", "",   "",    "4.5"};
+    const struct {
+        const char* reading;
+        size_t index;
+        double value;
+        std::vector<std::string> row;
+    } cases[] = {
+        {"good",
+         kRecordStatus,
+         4369,
+         {"", "1234.50", "0", "300", "1000", "90", "0.5", "-1e-08", "0", "2", "400", "0.005",
+          "1.25", "0.01", "2e-06", "4.5"}},
+        {"resistance 0", kRecordResistance, 0, rejected},
+        {"imbalance failed", kRecordImbalance, READ_FAILED, rejected},
+        {"temperature missing", kRecordTemperature, NAN, rejected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reading);
+        DataRecord reading = oneReading();
+        reading.values[c.index] = c.value;
+        scripted->records.push_back(reading);
+        file.startMeasurement(1, true, "", 0);
+        file.waitForRun();
+        scripted->records.push_back(DataRecord{});  // the next run's priming read
+        EXPECT_EQ(fieldsOf(rows().back()), c.row);
+    }
+    optionState().calibrationTable = saved;
+}
+
+// A filtered run filters the temperature, field, position, pressure, bridge and coil series;
+// the block temperature is filtered in any case; QMap values are the last reading's.
+TEST_F(ScriptedSequenceRun, AFilteredRunFiltersEveryAveragedSeries) {
+    // Twenty readings at the base and one far off, each series' outlier in a reading of its
+    // own: unfiltered the mean moves by one step.
+    const struct {
+        size_t series;
+        double base;
+        double step;
+        bool alwaysFiltered;
+    } series[] = {
+        {kRecordTemperature, 300, 1, false}, {kRecordField, 1000, 10, false},
+        {kRecordPosition, 90, 1, false},     {kRecordPressure, 5, 1, false},
+        {kRecordImbalance, 2, 1, false},     {kRecordResistance, 400, 1, false},
+        {kRecordCoilCurrent, 1, 1, false},   {kRecordBlockTemperature, 4, 1, true},
+    };
+    constexpr int kReadings = 21;
+    for (const bool filtered : {true, false}) {
+        SCOPED_TRACE(filtered ? "filtered" : "not filtered");
+        for (int q = 0; q < kReadings; ++q) {
+            DataRecord reading;
+            for (size_t s = 0; s < std::size(series); ++s) {
+                const bool outlier = static_cast<int>(s) == q;
+                reading.values[series[s].series] =
+                    series[s].base + (outlier ? kReadings * series[s].step : 0);
+            }
+            reading.values[kRecordFirstQmap] = q;
+            scripted->records.push_back(reading);
+        }
+        file.startMeasurement(kReadings, filtered, "C:\\QMap\\fields.qmap", 1);
+        file.waitForRun();
+        scripted->records.push_back(DataRecord{});
+        const auto row = fieldsOf(rows().back());
+        ASSERT_EQ(row.size(), columnOf(kRecordFirstQmap) + 16);
+        for (const auto& s : series) {
+            const bool filters = filtered || s.alwaysFiltered;
+            EXPECT_EQ(row[columnOf(s.series)],
+                      platform::formatC("%g", filters ? s.base : s.base + s.step))
+                << "series " << s.series;
+        }
+        EXPECT_EQ(row[columnOf(kRecordFirstQmap)], "20");
+    }
 }
 
 }  // namespace

@@ -40,6 +40,17 @@ class SequenceRunnerScenario : public PluginFixture,
         PluginFixture::TearDown();
         can.reset();
     }
+    static std::vector<std::string> fieldsOf(const std::string& row) {
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            const size_t comma = row.find(',', from);
+            fields.push_back(row.substr(from, comma - from));
+            if (comma == std::string::npos) {
+                return fields;
+            }
+            from = comma + 1;
+        }
+    }
     std::vector<std::string> dataRows(const std::string& text) const {
         std::vector<std::string> rows;
         const size_t data = text.find("[Data]\n");
@@ -138,6 +149,48 @@ TEST_P(SequenceRunnerScenario, WritesOneRowPerMeasurementAtTheTemperaturesAndFie
         EXPECT_NEAR(platform::parseLeadingDecimal(columns[3]), expected[i][0], 0.05);
         EXPECT_NEAR(platform::parseLeadingDecimal(columns[4]), expected[i][1], 0.01);
     }
+}
+
+// A torque line with a QMap file and mask, end to end: the host names the file's 16
+// columns, each row carries the masked QMaps' values and leaves the others empty, and a
+// line without a file asks for none.
+TEST_P(SequenceRunnerScenario, QMapColumnsFollowTheFileAndTheMask) {
+    std::vector<std::string> names;
+    std::vector<double> values;
+    for (int k = 1; k <= 16; ++k) {
+        names.push_back("Hall " + std::to_string(k));
+        values.push_back(k + 0.5);
+    }
+    host->sim_setQmapNames(names);
+    host->sim_setQmapValues(values);
+    platform.ui.queueAnswer(platform::Answer::Ok);  // no table: run all the same
+    const auto result = runner->run(R"(VRODF "C:\Data\qmap.dat" 0 1 "QMaps"
+VROM 2 1 1 "C:\QMap\hall.qmap" 5
+VROM 1 1 1 "" 5
+)");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.editor[1], R"(Torque Measurement, 2 samples, filtered, Dataflags = 1, )"
+                                R"(QMapFile = "C:\QMap\hall.qmap", QMapFlags = 5)");
+    const auto loads = host->callsOf("LoadQmapFile");
+    ASSERT_FALSE(loads.empty());
+    EXPECT_EQ(loads[0].arguments[0].toNarrowText(), "Vireo.VROObject");
+    EXPECT_EQ(loads[0].arguments[1].toNarrowText(), "C:\\QMap\\hall.qmap");
+
+    const std::string text = platform.files.readAll("C:\\Data\\qmap.dat").value_or("");
+    std::string titles = "Block Temperature (K)";
+    for (const auto& name : names) {
+        titles += "," + name;
+    }
+    EXPECT_NE(text.find(titles + "\n"), std::string::npos);
+    const auto rows = dataRows(text);
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::string> masked(16);
+    masked[0] = "1.5";
+    masked[2] = "3.5";
+    const auto first = fieldsOf(rows[0]);
+    ASSERT_EQ(first.size(), 16u + 16);  // the comment, the time, values 0 to 13, the QMaps
+    EXPECT_EQ(std::vector<std::string>(first.begin() + 16, first.end()), masked);
+    EXPECT_EQ(fieldsOf(rows[1]).size(), 16u);
 }
 
 TEST_P(SequenceRunnerScenario, CancelOnTheTableQuestionRunsNothing) {

@@ -1,11 +1,14 @@
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
-#include "calibration/cal_file_format.hpp"
 #include "calibration/calibration_table.hpp"
 #include "measurement/sequence_data_file.hpp"
 #include "support/decimal_comma_locale.hpp"
+#include "support/flat_calibration_table.hpp"
 #include "ui/forms/form_catalogue.hpp"
 #include "ui/instrument_access.hpp"
 #include "ui/main_dialog_fixture.hpp"
@@ -214,21 +217,8 @@ TEST_F(MeasureDialogTest, AbortStopsWithinOnePauseWithoutARow) {
 // table's fields; with a table the torque needs a valid ratio.
 TEST_F(MeasureDialogTest, MonitoringHidesWhatCannotBeTrusted) {
     platform.files.makeDirectories("C:\\Tables");
-    std::string table;
-    for (const auto& line : calfile::headerLines()) {
-        table += line;
-    }
-    calfile::BlockValues point;
-    for (double t : {250.0, 350.0}) {
-        point.userTemperature = t;
-        point.systemTemperature = t;
-        point.bridgeRatio = 0.01;
-        point.bridgeResistance = 100;
-        point.status = 1 + 16 + 256 + 4096;
-        table += calfile::baselineRow(point);
-        table += calfile::coefficientRow(0, t, 2.5e-6, point.status, t, 0, 0);
-    }
-    ASSERT_TRUE(platform.files.writeAll("C:\\Tables\\chip.cal", table));
+    ASSERT_TRUE(
+        platform.files.writeAll("C:\\Tables\\chip.cal", flatCalibrationTable(0.01, 2.5e-6)));
     CalibrationTable loaded;
     ASSERT_EQ(loaded.load("C:\\Tables\\chip.cal"), 0);
     CalibrationTable* saved = std::exchange(optionState().calibrationTable, &loaded);
@@ -396,6 +386,73 @@ TEST_F(MeasureDialogTest, TheSequenceHandsTheDialogBackOnlyAfterItsDisplay) {
     measure.finishSequence(1e-9, 2e-10);
     form().setObserver({});
     EXPECT_EQ(statusWhenMonitorCameBack, std::vector<std::string>{"READY / 25"});
+}
+
+}  // namespace
+}  // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// A steady bridge whose resistance readings the test gives in turn; a resistance of 0
+// rejects its reading.
+class ScriptedResistances final : public CHW_Base {
+  public:
+    double latestImbalance() override { return 2.0; }
+    double latestResistance() override {
+        std::lock_guard lock(mutex);
+        const double next = resistances.empty() ? 400.0 : resistances.front();
+        if (!resistances.empty()) {
+            resistances.pop_front();
+        }
+        return next;
+    }
+    double latestUserTemperature() override { return 300.0; }
+    double field() override { return 1000.0; }
+    double position() override { return 90.0; }
+    std::mutex mutex;
+    std::deque<double> resistances;
+};
+
+// A batch needs two good readings, unless it has only one: without them the dialog says so,
+// shows no values and writes no row.
+TEST_F(MeasureDialogTest, TooFewGoodReadingsAreToldAndWriteNothing) {
+    installWithBridge();
+    platform.files.makeDirectories("C:\\KvLarkin\\Vireo\\LogFiles");
+    auto scripted = std::make_shared<ScriptedResistances>();
+    const auto real = optionState().instrument.exchange(scripted);
+    const struct {
+        std::vector<double> resistances;
+        const char* status;
+    } cases[] = {
+        {{0, 0, 0}, "NOT ENOUGH GOOD READINGS!!!"},
+        {{400, 0, 0}, "NOT ENOUGH GOOD READINGS!!!"},
+        {{0, 400, 400}, "OK - 2 Good Readings"},
+        {{0}, "OK - 0 Good Readings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status + std::string(" from ") + std::to_string(c.resistances.size()));
+        dialog.SetDataFile(kDataFile);
+        dialog.SetSampleEditable(true);
+        scripted->resistances.assign(c.resistances.begin(), c.resistances.end());
+        measure.open("");
+        form().type(kCount, std::to_string(c.resistances.size()));
+        form().click(kMeasure);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(form().text(kStatus), c.status);
+        EXPECT_TRUE(form().state(kMeasure).enabled);
+        const bool accepted = std::string(c.status) != "NOT ENOUGH GOOD READINGS!!!";
+        if (!accepted) {
+            for (int32_t id : {kUserTemperature, kField, kPosition, kImbalance, kResistance, kRatio,
+                               kZeroFieldRatio, kCoefficient, kTorque, kTorqueDeviation}) {
+                EXPECT_EQ(form().text(id), "...") << id;
+            }
+        }
+        EXPECT_EQ(platform.files.exists(kDataFile), accepted);
+        EXPECT_EQ(page(203).state(ui::sample_page::kTitle).enabled, !accepted);
+        (void)platform.files.remove(kDataFile);
+    }
+    optionState().instrument = real;
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ FormDefinition calTablePageForm() {
                     kMultiLine | kLiteral),
             control(kUnnumbered, ControlKind::GroupBox, "Temperature Range:", 7, 98, 286, 36),
             label("Min:", 16, 114, 20),
-            control(kMin, ControlKind::Label, ". . .", 40, 114, 60, 8),
             label("Max:", 110, 114, 20),
+            control(kMin, ControlKind::Label, ". . .", 40, 114, 60, 8),
             control(kMax, ControlKind::Label, ". . .", 134, 114, 60, 8),
             control(kCreateNew, ControlKind::Button, "Create New", 224, kButtonRow, kButtonWidth,
                     kButtonHeight),
@@ -112,7 +112,7 @@ FormDefinition newTablePageForm() {
                     label("Date Calibrated:", 16, 62, 60),
                     label("Description:", 16, 82, 60),
                     control(kChip, ControlKind::Edit, "", 80, 40, 204, 12),
-                    control(kDescription, ControlKind::Edit, "", 80, 80, 204, 36, kMultiLine),
+                    control(kDescription, ControlKind::Edit, "", 80, 80, 204, 12),
                     control(kDate, ControlKind::Edit, "", 80, 60, 204, 12, kReadOnly),
                     control(kSaveRawData, ControlKind::CheckBox, "Save Raw Data", 16, 124, 100, 10),
                 }));

@@ -158,10 +158,12 @@ FormDefinition measurementDialogForm() {
         if (*row.unit != '\0') {
             controls.push_back(label(row.unit, 210, y, 24, 8, row.style & kBold));
         }
+        if (row.id == kCoil) {
+            controls.push_back(control(kSetCoil, ControlKind::Button, "Set", 234,
+                                       static_cast<int16_t>(y - 2), 34, 12));
+        }
         y = static_cast<int16_t>(y + 15);
     }
-    // Set sits beside the coil's edit field.
-    controls.push_back(control(kSetCoil, ControlKind::Button, "Set", 234, 52, 34, 12));
     constexpr int16_t kButtonRow = 226;
     controls.push_back(control(kMeasure, ControlKind::Button, "Measure", 10, kButtonRow, 60, 14));
     controls.push_back(control(kMonitor, ControlKind::Button, "Monitor", 76, kButtonRow, 60, 14));
