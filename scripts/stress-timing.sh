@@ -27,7 +27,7 @@ start=$(date +%s)
 for round in $(seq 1 "$rounds"); do
     if ctest --preset "$preset" -R "$timing" --timeout 300 >"build/$preset/stress-$round.log" 2>&1; then
         passed=$((passed + 1))
-        echo "round $round: passed ($(grep -o '[0-9]* tests passed' "build/$preset/stress-$round.log" || true))"
+        echo "round $round: passed ($(grep -o 'out of [0-9]*' "build/$preset/stress-$round.log" | sed 's/out of //') tests)"
     else
         echo "round $round: FAILED, see build/$preset/stress-$round.log"
         grep -E '^\s+[0-9]+ - ' "build/$preset/stress-$round.log" || true
