@@ -77,6 +77,11 @@ TEST_F(HttpConsoleTest, RefusesRequestsThatAreNotTheConsoles) {
     EXPECT_EQ(script->status, 200);
     EXPECT_EQ(script->body, "// plots");
     EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+
+    // The console's requests are held to the same members as a script's.
+    const Json strict = server.request(R"({"id":9,"op":"platform","set":{"macroRunning":1}})");
+    EXPECT_FALSE(asBool(member(strict, "ok"), true));
+    EXPECT_EQ(asString(member(strict, "error")), R"(member "set.macroRunning" takes true or false)");
 }
 
 TEST_F(HttpConsoleTest, NoPathLeavesTheConsoleFolder) {

@@ -281,6 +281,52 @@ TEST(VelmontSim, PathsStayUnderTheRoot) {
     EXPECT_TRUE(std::filesystem::exists(root / "C" / "kept.txt"));
 }
 
+// A member the request's op does not take, or of another type than it takes, refuses the
+// whole request, naming the member; nothing of it is done.
+TEST(VelmontSim, RefusesAMemberOfTheWrongTypeOrUnknownToItsOp) {
+    test::TempFolder root;
+    SimProcess sim({"--root", root.path().string()});
+    const struct {
+        const char* request;
+        const char* error;  // the start of the error
+    } cases[] = {
+        {R"({"op":"platform","set":{"macroRunning":1}})",
+         R"(member "set.macroRunning" takes true or false)"},
+        {R"({"op":"platform","set":{"temperature":"300","field":5000}})",
+         R"(member "set.temperature" takes a number)"},
+        {R"({"op":"platform","set":{"temprature":300}})",
+         R"(unknown member "set.temprature": "set" takes temperature, temperatureSetpoint, )"},
+        {R"({"op":"clock","advanceMs":"1000"})", R"(member "advanceMs" takes a whole number)"},
+        {R"({"op":"clock","advanceMs":2.5})", R"(member "advanceMs" takes a whole number)"},
+        {R"({"op":"hello","verbose":true})", R"(unknown member "verbose": op "hello" takes none)"},
+        {R"({"op":"answer","answers":["ok",1]})",
+         R"(member "answers" takes an array, each item a text; item 1 is not)"},
+        {R"({"op":"can","set":{"torque":"x"}})",
+         R"(member "set" takes an object, each value a number; "torque" is not)"},
+        {R"({"op":"form","number":205,"type":{"id":1,"txt":"a"}})",
+         R"(unknown member "type.txt": "type" takes id, text)"},
+        {R"({"op":"sequence","lines":"WAIT 1"})", R"(member "lines" takes an array)"},
+    };
+    int64_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        auto request = parseJson(c.request).value();
+        request["id"] = ++id;
+        sim.send(dumpJson(request));
+        const Json response = sim.receive();
+        EXPECT_EQ(asInteger(member(response, "id")), id);
+        EXPECT_FALSE(asBool(member(response, "ok"), true));
+        EXPECT_EQ(asString(member(response, "error")).rfind(c.error, 0), 0u)
+            << asString(member(response, "error"));
+    }
+    sim.send(R"({"id":"last","op":"platform"})");
+    const Json platform = sim.receive();
+    EXPECT_FALSE(asBool(member(platform, "macroRunning"), true));
+    EXPECT_NE(asNumber(member(platform, "field")), 5000.0);
+    sim.send(R"({"id":"whole","op":"clock","advanceMs":2.0,"say":"a whole number as 2.0"})");
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
+}
+
 TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {
     test::TempFolder root;
     SimProcess sim({"--host", "ostrea", "--root", root.path().string()});

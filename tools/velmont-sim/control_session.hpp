@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "chooser_desk.hpp"
 #include "form_desk.hpp"
 #include "json.hpp"
+#include "member_rules.hpp"
 #include "platform/clock.hpp"
 #include "platform/config.hpp"
 #include "platform/event_loop.hpp"
@@ -114,6 +116,17 @@ class ControlSession {
     void handleHeldLines();
     // Whether a line runs now although a request or a sequence waits.
     bool servesTheWait(const Submitted& submitted) const;
+
+    // Each request's op, the members it takes, and its handler (ops/op_table.cpp); the
+    // handlers live with their family in ops/.
+    struct Op {
+        std::string_view name;
+        Json (ControlSession::*handle)(const Json& request);
+        std::span<const MemberRule> members;
+    };
+    static std::span<const Op> ops();
+    Json hello(const Json& request);
+    Json quit(const Json& request);
     Json call(const Json& request);
     Json hostCalls(const Json& request);
     Json hostState(const Json& request);

@@ -1,5 +1,8 @@
-// The "sequence" request: the host's sequence engine run from the control protocol.
+// Requests that follow long runs: a calibration and a host sequence.
 #include "control_session.hpp"
+
+#include "calibration_view.hpp"
+#include "ops/op_replies.hpp"
 #include "sequence_files.hpp"
 #include "sim/host/host_models.hpp"
 #include "sim/host/sequence_runner.hpp"
@@ -17,6 +20,29 @@ Json::array_t texts(const std::vector<std::string>& list) {
 }
 
 }  // namespace
+
+// The calibration run as its window shows it; with "wait" the host's loop runs, on the
+// clock, until the run has ended or was aborted.
+Json ControlSession::calibration(const Json& request) {
+    if (parts_.forms == nullptr) {
+        return failure(request, kNoDesk);
+    }
+    if (asBool(member(request, "wait"))) {
+        holdingInput_ = true;
+        const bool over = parts_.loop.runUntil(
+            [&] {
+                const std::string state = viewCalibration(*parts_.forms).state;
+                return state == "ended" || state == "aborted";
+            },
+            asInteger(member(request, "timeoutMs"), -1));
+        holdingInput_ = false;
+        parts_.loop.post([this] { handleHeldLines(); });
+        if (!over) {
+            return failure(request, "the calibration did not end in time");
+        }
+    }
+    return success(request, viewCalibration(*parts_.forms).members);
+}
 
 Json ControlSession::sequence(const Json& request) {
     Json::object_t failed{{"id", member(request, "id")}, {"ok", false}};
@@ -85,21 +111,6 @@ Json ControlSession::sequence(const Json& request) {
     return Json::object_t{{"id", member(request, "id")},    {"ok", true},
                           {"stored", texts(result.stored)}, {"editor", texts(result.editor)},
                           {"clockMs", result.clockMs},      {"dataFiles", std::move(files)}};
-}
-
-bool ControlSession::setFollowPlatform(double value) {
-    if (value != 0.0 && value != 1.0) {
-        return false;
-    }
-    if (!follower_) {
-        follower_ = std::make_unique<sim::PlatformFollower>(parts_.host->platform(), *parts_.can);
-    }
-    if (value == 1.0) {
-        follower_->start();
-    } else {
-        follower_->stop();
-    }
-    return true;
 }
 
 }  // namespace vireo::tools
