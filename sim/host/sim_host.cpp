@@ -153,8 +153,12 @@ void SimHost::buildOperations() {
             std::lock_guard lock(mutex_);
             controller = controller_;
         }
-        const ControllerReply reply =
-            controller ? controller(textAt(a, 0)) : sorrel_.answer(textAt(a, 0));
+        const std::string command = textAt(a, 0);
+        const auto scripted = controllerScript_.take(command);
+        const ControllerReply reply = scripted     ? *scripted
+                                      : controller ? controller(command)
+                                                   : sorrel_.answer(command);
+        controllerScript_.record({command, reply, scripted.has_value()});
         a[1].assign(Variant::text(reply.reply));
         a[2].assign(Variant::text(reply.error));
         return reply.result;

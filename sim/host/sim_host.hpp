@@ -11,6 +11,7 @@
 
 #include "automation/dispatch.hpp"
 #include "automation/operation_table.hpp"
+#include "sim/host/controller_script.hpp"
 #include "sim/host/platform_model.hpp"
 #include "sim/host/sorrel_controller.hpp"
 
@@ -41,6 +42,8 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     // "HOLDOFF -1" commands its own controller answered.
     int32_t completions() const { return holdoffReleases_ + sorrel_.releases(); }
     SorrelController& controller() { return sorrel_; }
+    // Replies scripted ahead of the controller's answers, and every command it answered.
+    ControllerScript& controllerScript() { return controllerScript_; }
 
     std::vector<HostCall> calls() const;
     // Hears each call as it is recorded, on the thread that made it. Set before the option
@@ -80,6 +83,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     automation::OperationTable operations_;
     PlatformModel platform_;
     SorrelController sorrel_{platform_};
+    ControllerScript controllerScript_;
 
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;

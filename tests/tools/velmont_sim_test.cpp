@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +307,8 @@ TEST(VelmontSim, RefusesAMemberOfTheWrongTypeOrUnknownToItsOp) {
         {R"({"op":"form","number":205,"type":{"id":1,"txt":"a"}})",
          R"(unknown member "type.txt": "type" takes id, text)"},
         {R"({"op":"sequence","lines":"WAIT 1"})", R"(member "lines" takes an array)"},
+        {R"({"op":"controller","replies":[{"command":"MOVE?","reply":5}]})",
+         R"(member "replies[0].reply" takes a text)"},
     };
     int64_t id = 0;
     for (const auto& c : cases) {
@@ -325,6 +328,86 @@ TEST(VelmontSim, RefusesAMemberOfTheWrongTypeOrUnknownToItsOp) {
     EXPECT_NE(asNumber(member(platform, "field")), 5000.0);
     sim.send(R"({"id":"whole","op":"clock","advanceMs":2.0,"say":"a whole number as 2.0"})");
     EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
+}
+
+// Whatever the controller answers the plug-in's platform queries, a sequence measurement
+// runs to its end and its row holds finite numbers or empty fields only.
+TEST(VelmontSim, ControllerRepliesOfEveryShapeLeaveOnlyNumbersInTheRow) {
+    const std::string longReply = [] {
+        std::string text = "524303,1";
+        for (int i = 0; i < 2000; ++i) {
+            text += ",12345.678";
+        }
+        return text;
+    }();
+    const struct {
+        const char* what;
+        std::string reply;
+        int result;
+    } cases[] = {
+        {"empty", "", 0},
+        {"short", "7", 0},
+        {"not numbers", "abc,def,ghi", 0},
+        {"too long", longReply, 0},
+        {"ending in ;", "524303,1.5,0,300,1000,45,760;", 0},
+        {"not finite", "524303,1,nan,inf,-inf,1e999,nan", 0},
+        {"a failing result", "524303,1,0,300,1000,45,760", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder root;
+        SimProcess sim(replayed({"--host", "sorrel", "--root", root.path().string()}));
+        sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,0]})");
+        ASSERT_EQ(asBool(member(sim.receive(), "result"), true), false);
+        Json replies = Json::array();
+        for (int i = 0; i < 20; ++i) {
+            for (const char* command : {"GETDAT?", "MOVE?", "CHAMBER?"}) {
+                replies.push_back(
+                    Json::object_t{{"command", command}, {"reply", c.reply}, {"result", c.result}});
+            }
+        }
+        sim.send(dumpJson(Json::object_t{
+            {"id", 2}, {"op", "controller"}, {"clear", true}, {"replies", replies}}));
+        EXPECT_EQ(asArray(member(sim.receive(), "queued")).size(), 60u);
+        sim.send(R"({"id":30,"op":"answer","answers":["ok","ok","ok"]})");  // any box it shows
+        sim.send(
+            R"({"id":3,"op":"sequence","lines":["VRODF \"C:\\KvSorrel\\Vireo\\LogFiles\\c.dat\" 0 1 \"c\"","VROM 3 1 1 \"\" 0"]})");
+        Json done;
+        for (done = sim.receive(); !done.is_null() && asInteger(member(done, "id")) != 3;
+             done = sim.receive()) {
+        }
+        ASSERT_TRUE(asBool(member(done, "ok"))) << dumpJson(done);
+        sim.send(R"({"id":4,"op":"controller","log":true})");
+        const Json log = sim.receive();
+        int scripted = 0;
+        for (const Json& entry : asArray(member(log, "log"))) {
+            if (asBool(member(entry, "scripted"))) {
+                ++scripted;
+                EXPECT_EQ(asString(member(entry, "reply")), c.reply);
+            }
+        }
+        EXPECT_GT(scripted, 0);
+        sim.send(R"({"id":5,"op":"readFile","path":"C:\\KvSorrel\\Vireo\\LogFiles\\c.dat"})");
+        const std::string text = asString(member(sim.receive(), "text"));
+        std::istringstream lines(text);
+        int rows = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != ',') {
+                continue;
+            }
+            ++rows;
+            std::istringstream fields(line.substr(1));
+            for (std::string field; std::getline(fields, field, ',');) {
+                if (field.empty()) {
+                    continue;
+                }
+                char* end = nullptr;
+                const double value = std::strtod(field.c_str(), &end);
+                EXPECT_TRUE(*end == '\0' && std::isfinite(value)) << line;
+            }
+        }
+        EXPECT_EQ(rows, 1) << text;
+    }
 }
 
 TEST(VelmontSim, ABoxLeftOpenWhenInputEndsTakesItsFirstButton) {

@@ -140,6 +140,7 @@ class ControlSession {
     Json config(const Json& request);
     Json canModule(const Json& request);
     Json library(const Json& request);
+    Json controller(const Json& request);
     Json forms(const Json& request);
     Json form(const Json& request);
     Json calibration(const Json& request);

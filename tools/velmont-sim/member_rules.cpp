@@ -113,6 +113,15 @@ std::string brokenValue(const Json& value, const MemberRule& rule, const std::st
     if (rule.takes == Takes::Record && !rule.members.empty()) {
         return brokenMembers(value, rule.members, path + ".", "\"" + path + "\"", false);
     }
+    if (rule.takes == Takes::List && !rule.members.empty()) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            const std::string item = path + "[" + std::to_string(i) + "]";
+            const MemberRule itemRule{item, Takes::Record, Takes::Anything, rule.members};
+            if (auto broken = brokenValue(value[i], itemRule, item); !broken.empty()) {
+                return broken;
+            }
+        }
+    }
     if (rule.each != Takes::Anything && (value.is_array() || value.is_object())) {
         for (const auto& [key, item] : value.items()) {
             if (!keeps(item, rule.each)) {

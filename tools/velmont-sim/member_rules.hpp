@@ -17,7 +17,8 @@ struct MemberRule {
     Takes takes;
     // Each item of a list; with no `members`, each value of a record.
     Takes each = Takes::Anything;
-    // The members a record takes; empty: any name.
+    // The members a record takes (each item of a list is then such a record); empty: any
+    // name.
     std::span<const MemberRule> members = {};
 };
 

@@ -31,6 +31,10 @@ constexpr MemberRule kPlatform[] = {{"set", T::Record, T::Anything, kPlatformSet
 // The module checks the names and ranges of its settings itself.
 constexpr MemberRule kCan[] = {
     {"set", T::Record, T::Number}, {"traffic", T::Flag}, {"clearTraffic", T::Flag}};
+constexpr MemberRule kControllerReply[] = {
+    {"command", T::Text}, {"reply", T::Text}, {"result", T::Integer}};
+constexpr MemberRule kController[] = {
+    {"replies", T::List, T::Anything, kControllerReply}, {"log", T::Flag}, {"clear", T::Flag}};
 constexpr MemberRule kLibrary[] = {
     {"withhold", T::Text}, {"withholdEntry", T::Text}, {"clear", T::Flag}};
 constexpr MemberRule kWriteFile[] = {{"path", T::Text}, {"text", T::Text}};
@@ -85,6 +89,7 @@ std::span<const ControlSession::Op> ControlSession::ops() {
         {"platform", &ControlSession::platformModel, kPlatform},
         {"can", &ControlSession::canModule, kCan},
         {"library", &ControlSession::library, kLibrary},
+        {"controller", &ControlSession::controller, kController},
         {"calibration", &ControlSession::calibration, kCalibration},
         {"sequence", &ControlSession::sequence, kSequence},
         {"quit", &ControlSession::quit, {}},

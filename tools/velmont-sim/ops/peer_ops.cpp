@@ -114,6 +114,45 @@ Json ControlSession::library(const Json& request) {
     return success(request);
 }
 
+// Replies the controller gives its next commands instead of the platform model's, and
+// what it was told.
+Json ControlSession::controller(const Json& request) {
+    sim::ControllerScript& script = parts_.host->controllerScript();
+    if (asBool(member(request, "clear"))) {
+        script.clear();
+    }
+    for (const Json& item : asArray(member(request, "replies"))) {
+        if (asString(member(item, "command")).empty()) {
+            return failure(request, "replies: each names the start of a command");
+        }
+    }
+    for (const Json& item : asArray(member(request, "replies"))) {
+        script.queue({asString(member(item, "command")),
+                      {static_cast<int32_t>(asInteger(member(item, "result"))),
+                       asString(member(item, "reply")), ""}});
+    }
+    auto exchange = [](const std::string& command, const sim::ControllerReply& reply) {
+        return Json::object_t{{"command", command},
+                              {"reply", reply.reply},
+                              {"result", static_cast<int64_t>(reply.result)}};
+    };
+    Json::array_t queued;
+    for (const auto& scripted : script.queued()) {
+        queued.push_back(exchange(scripted.command, scripted.reply));
+    }
+    Json::object_t members{{"queued", std::move(queued)}};
+    if (asBool(member(request, "log"))) {
+        Json::array_t log;
+        for (const auto& entry : script.log()) {
+            Json::object_t line = exchange(entry.command, entry.reply);
+            line["scripted"] = entry.scripted;
+            log.push_back(std::move(line));
+        }
+        members["log"] = std::move(log);
+    }
+    return success(request, std::move(members));
+}
+
 bool ControlSession::setFollowPlatform(double value) {
     if (value != 0.0 && value != 1.0) {
         return false;
