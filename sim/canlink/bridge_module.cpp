@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "instrument/simulated_chip.hpp"
 #include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
@@ -64,6 +65,8 @@ void BridgeModule::resetLocked() {
     traffic_.clear();
     faults_ = {};
     userTemperature_ = 300.0;
+    field_ = 0.0;
+    rotatorPosition_ = 0.0;
     torque_ = 0.0;
     noise_ = 5e-4;
     periodMs_ = 100.0;
@@ -267,13 +270,15 @@ float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     const double t = userTemperature_;
     // A broken coil takes its current setting but puts no torque on the cantilever.
     const float coil = faults_.coilBroken ? 0.0f : coilLocked();
-    std::uniform_real_distribution<double> spread(-0.5, 0.5);
     switch (index) {
-        case 0x6002:
-            return platform::saturatingFloat(1.234 - t * t / 1800000.0 + 0.001 * coil +
-                                             0.001 * torque_ + noise_ * spread(random_));
+        case 0x6002: {
+            const double sample = SimulatedChip::sampleTorqueNm(t, field_, rotatorPosition_);
+            const double noise = SimulatedChip::noiseOhm(random_(), noise_);
+            return platform::saturatingFloat(
+                SimulatedChip::imbalance(t, coil + torque_, sample, noise));
+        }
         case 0x6003:
-            return platform::saturatingFloat(t * t / 3000.0 + 678.9);
+            return platform::saturatingFloat(SimulatedChip::resistance(t));
         case 0x6030:
             return platform::saturatingFloat(t);
         default:
@@ -456,6 +461,10 @@ bool BridgeModule::control(const std::string& key, double value) {
         periodMs_ = std::clamp(value, 1.0, 1e9);
     } else if (key == "userTemperature") {
         userTemperature_ = value;
+    } else if (key == "field") {
+        field_ = value;
+    } else if (key == "rotatorPosition") {
+        rotatorPosition_ = value;
     } else if (key == "torque") {
         torque_ = value;
     } else if (key == "noise") {
@@ -538,6 +547,10 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = static_cast<double>(pending_.size());
     } else if (key == "userTemperature") {
         value = userTemperature_;
+    } else if (key == "field") {
+        value = field_;
+    } else if (key == "rotatorPosition") {
+        value = rotatorPosition_;
     } else if (key == "coil") {
         value = coilLocked();
     } else if (key == "coilBroken") {

@@ -107,6 +107,9 @@ class BridgeModule {
     std::vector<std::string> traffic_;
     Faults faults_;
     double userTemperature_ = 300.0;
+    // The platform around the probe, for the sample on the chip.
+    double field_ = 0.0;            // Oe
+    double rotatorPosition_ = 0.0;  // degrees
     double torque_ = 0.0;
     double noise_ = 5e-4;
     double periodMs_ = 100.0;

@@ -1,0 +1,76 @@
+// The "sample" request: the crystal on the simulated chip.
+#include <algorithm>
+#include <cmath>
+
+#include "control_session.hpp"
+
+namespace vireo::tools {
+
+namespace {
+
+using Parameters = sim::SimulatedSample::Parameters;
+
+struct ParameterName {
+    const char* name;
+    double Parameters::*member;
+};
+
+constexpr ParameterName kParameters[] = {{"C", &Parameters::C},
+                                         {"Theta", &Parameters::Theta},
+                                         {"theta0", &Parameters::theta0},
+                                         {"m", &Parameters::m},
+                                         {"theta1", &Parameters::theta1}};
+
+Json failed(const Json& request, std::string error) {
+    return Json::object_t{
+        {"id", member(request, "id")}, {"ok", false}, {"error", std::move(error)}};
+}
+
+}  // namespace
+
+Json ControlSession::sample(const Json& request) {
+    if (parts_.sample == nullptr) {
+        return failed(request, "this host puts no sample on a simulated chip");
+    }
+    sim::SimulatedSample& sample = *parts_.sample;
+    if (asBool(member(request, "clear"))) {
+        sample.clear();
+    }
+    if (has(request, "set")) {
+        const Json& set = member(request, "set");
+        if (!set.is_object()) {
+            return failed(request, "set: an object of C, Theta, theta0, m, theta1");
+        }
+        // Values not named keep those of the sample on the chip, or the defaults.
+        Parameters changed = sample.parameters().value_or(Parameters{});
+        for (const auto& [key, value] : asObject(set)) {
+            const auto* known = std::find_if(std::begin(kParameters), std::end(kParameters),
+                                             [&key](const auto& p) { return key == p.name; });
+            if (known == std::end(kParameters)) {
+                return failed(request, "unknown sample parameter \"" + key + "\"");
+            }
+            if (!value.is_number() || !std::isfinite(asNumber(value))) {
+                return failed(request, "sample parameter \"" + key + "\": a finite number");
+            }
+            changed.*(known->member) = asNumber(value);
+        }
+        sample.mount(changed);
+    }
+    Json described = nullptr;
+    if (const auto parameters = sample.parameters()) {
+        Json::object_t values;
+        for (const auto& p : kParameters) {
+            values[p.name] = (*parameters).*(p.member);
+        }
+        described = std::move(values);
+    }
+    // The platform model around the probe: what the chip that follows it feels now.
+    const auto platform = parts_.host->platform().state();
+    return Json::object_t{{"id", member(request, "id")},
+                          {"ok", true},
+                          {"sample", std::move(described)},
+                          {"torque", sample.torqueNm(platform.temperature, platform.field,
+                                                     platform.rotatorPosition)}};
+}
+
+}  // namespace vireo::tools
