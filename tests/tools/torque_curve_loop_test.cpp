@@ -85,9 +85,9 @@ class TorqueLoopTest : public ::testing::Test {
 test::TempFolder* TorqueLoopTest::root_ = nullptr;
 
 TEST_F(TorqueLoopTest, AFitOfTorqueAgainstAngleGivesTheCrystalBack) {
-    const auto curves =
-        measure(R"({"op":"sequence","file":"examples/rotation.seq","timeoutS":36000})",
-                "C:\\\\KvSorrel\\\\Vireo\\\\LogFiles\\\\rotation.dat");
+    const auto curves = measure(std::string(R"({"op":"sequence","timeoutS":36000,"file":")") +
+                                    VIREO_SOURCE_DIR + "/examples/rotation.seq\"}",
+                                "C:\\\\KvSorrel\\\\Vireo\\\\LogFiles\\\\rotation.dat");
     ASSERT_EQ(curves.size(), 4u);
     const Parameters crystal;
     for (const TorqueCurve& curve : curves) {
@@ -107,7 +107,7 @@ TEST_F(TorqueLoopTest, AFitOfTorqueAgainstAngleGivesTheCrystalBack) {
 TEST_F(TorqueLoopTest, AtOneAngleTheTorqueGrowsWithTheSquareOfTheField) {
     std::string lines = R"({"op":"sequence","timeoutS":36000,"lines":[)"
                         R"("VRODF \"C:\\KvSorrel\\Vireo\\LogFiles\\field.dat\" 0 1 \"H^2\"",)"
-                        R"("TEMP 10 20","WAIT TEMP","MOVE 75 10","WAIT MOVE")";
+                        R"("TEMP 1.8 20","WAIT TEMP","MOVE 75 10","WAIT MOVE")";
     for (int field = 10000; field <= 90000; field += 10000) {
         lines += ",\"FIELD " + std::to_string(field) +
                  " 200\",\"WAIT FIELD\",\"VROM 10 1 1 \\\"\\\" 0\"";
@@ -127,7 +127,7 @@ TEST_F(TorqueLoopTest, AtOneAngleTheTorqueGrowsWithTheSquareOfTheField) {
     double c[3] = {};
     fitPolynomial(fields, torques, 2, c);
     const Parameters crystal;
-    const double k = sim::SimulatedSample::twofoldAmplitude(crystal, 10.0, 1.0) *
+    const double k = sim::SimulatedSample::twofoldAmplitude(crystal, 1.8, 1.0) *
                      std::sin(2 * (75.0 - crystal.theta0) * std::numbers::pi / 180);
     EXPECT_NEAR(c[2], k, 0.02 * k);
 }

@@ -203,8 +203,9 @@ void Narrator::end(const Json& request, const Json& response) {
                  << value("Theta") << " K, theta0 " << value("theta0") << " deg, m " << value("m")
                  << " N m/Oe, theta1 " << value("theta1") << " deg\n";
         }
+        const double torque = asNumber(member(response, "torque"));
         out_ << "    torque on the chip now: "
-             << platform::formatC("%.3g", asNumber(member(response, "torque"))) << " N m\n";
+             << platform::formatC("%.3g", torque == 0 ? 0.0 : torque) << " N m\n";
     } else if (op == "help") {
         for (const Json& shown : asArray(member(response, "help"))) {
             out_ << "    help file " << asString(member(shown, "file")) << ", topic "
