@@ -43,6 +43,16 @@ double nowMs() {
     return static_cast<double>(platform::services().clock->elapsedMs());
 }
 
+// The noise is a function of the seed and the clock's millisecond, not of the order of the
+// reads: threads that read at the same moment of a virtual clock, in either order, see the
+// same bridge, so a run replays exactly.
+uint64_t mixed(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 std::string hex(uint32_t value) {
     return platform::formatC("%Xh", value);
 }
@@ -100,8 +110,8 @@ Status BridgeModule::initBoard(BoardHandle* handle, int32_t a, int32_t b, int32_
         }
         boardOpen_ = true;
         *handle = kHandle;
-        // Each opening starts the noise afresh, from the host's seed when it chose one.
-        random_.seed(static_cast<uint32_t>(platform::chosenSeed().value_or(12345)));
+        // The noise follows the host's seed when it chose one.
+        seed_ = platform::chosenSeed().value_or(12345);
     }
     startStreamer();
     return 0;
@@ -263,6 +273,10 @@ float BridgeModule::coilLocked() const {
     return coil;
 }
 
+uint64_t BridgeModule::noiseDrawAt(double ms) const {
+    return mixed(seed_ ^ mixed(static_cast<uint64_t>(ms)));
+}
+
 float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     if (faults_.nonFinite && isReadingEntry(index, subIndex)) {
         return std::numeric_limits<float>::quiet_NaN();
@@ -273,7 +287,7 @@ float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     switch (index) {
         case 0x6002: {
             const double sample = SimulatedChip::sampleTorqueNm(t, field_, rotatorPosition_);
-            const double noise = SimulatedChip::noiseOhm(random_(), noise_);
+            const double noise = SimulatedChip::noiseOhm(noiseDrawAt(nowMs()), noise_);
             return platform::saturatingFloat(
                 SimulatedChip::imbalance(t, coil + torque_, sample, noise));
         }
