@@ -44,8 +44,9 @@ Json ControlSession::sample(const Json& request) {
         // Values not named keep those of the sample on the chip, or the defaults.
         Parameters changed = sample.parameters().value_or(Parameters{});
         for (const auto& [key, value] : asObject(set)) {
+            const std::string& name = key;  // Clang 14 captures no structured binding
             const auto* known = std::find_if(std::begin(kParameters), std::end(kParameters),
-                                             [&key](const auto& p) { return key == p.name; });
+                                             [&name](const auto& p) { return name == p.name; });
             if (known == std::end(kParameters)) {
                 return failed(request, "unknown sample parameter \"" + key + "\"");
             }
