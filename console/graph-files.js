@@ -99,6 +99,24 @@ export function parseDataFile(text) {
   };
 }
 
+// The columns a data file's graph may take as its x axis, the time stamp first.
+export const DATA_FILE_X = ['Time Stamp (sec)', 'Sample Position (deg)', 'Magnetic Field (Oe)', 'Temperature (K)'];
+
+// The x axes a data file offers: { column, label } for each of DATA_FILE_X it has, in
+// that order.
+export function xChoices(labels) {
+  const choices = [];
+  for (const name of DATA_FILE_X) {
+    for (const [column, label] of labels) {
+      if (label === name) {
+        choices.push({ column, label });
+        break;
+      }
+    }
+  }
+  return choices;
+}
+
 // The points of one column against another, in ascending x, from the rows that carry
 // both as numbers.
 export function columnPoints(rows, x, y) {

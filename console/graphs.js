@@ -8,6 +8,7 @@ import {
   parseDataFile,
   parseGraphTemplate,
   parseLabelledFile,
+  xChoices,
 } from './graph-files.js';
 import { element } from './dom.js';
 
@@ -69,6 +70,8 @@ async function describeFile(path, readFile) {
       rows: data.rows,
       chosen: (label) => DATA_FILE_FIRST.includes(label),
       timeAxis: true,
+      timeColumn: data.x,
+      xChoices: xChoices(data.labels),
     };
   }
   const labelled = parseLabelledFile(file.text);
@@ -162,6 +165,24 @@ export async function openFileGraph(container, path, readFile) {
   const shown = new Set(description.y.filter((c) => description.chosen(description.labels.get(c))));
   if (shown.size === 0) description.y.slice(0, 4).forEach((c) => shown.add(c));
   const charts = element('div', 'charts');
+  if (description.xChoices && description.xChoices.length > 1) {
+    // Against time by default; a curve against angle, field or temperature on request.
+    const choice = element('label', 'x-axis', 'X axis ');
+    const select = element('select');
+    for (const { column, label } of description.xChoices) {
+      const option = element('option', '', label);
+      option.value = String(column);
+      option.selected = column === description.x;
+      select.append(option);
+    }
+    select.addEventListener('change', () => {
+      description.x = Number(select.value);
+      description.timeAxis = description.x === description.timeColumn;
+      drawCharts(charts, description, shown);
+    });
+    choice.append(select);
+    panel.append(choice);
+  }
   if (description.y.length > 4) {
     const picker = element('div', 'columns');
     for (const column of description.y) {

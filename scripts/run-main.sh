@@ -7,8 +7,9 @@
 # five readings in the measurement dialog; a default Fine calibration through the
 # calibration dialog, and its table; on Ostrea an UnInstall that arrives while install's
 # question waits, which is refused; and the host sequence examples/demo.seq on Sorrel's
-# hardware instrument, with the data file it wrote; then the command that opens the
-# browser console on the same root. Every run is on the virtual clock with a fixed seed and
+# hardware instrument, with the data file it wrote; with the calibration's table loaded
+# and a crystal on the chip, examples/rotation.seq, whose torque against angle is printed,
+# fitted and plotted; then the command that opens the browser console on the same root. Every run is on the virtual clock with a fixed seed and
 # start, so the output and the files are the same on every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,13 @@ echo
 echo "The demo's data file is C:\\KvSorrel\\Vireo\\LogFiles\\demo.dat, here $datafile."
 echo "Its first lines (header, column titles, then comments and one row per VROM line):"
 head -n 22 "$datafile" | sed 's/^/    /'
+rotation="$out/root/C/KvSorrel/Vireo/LogFiles/rotation.dat"
+echo
+echo "The rotation's data file is C:\\KvSorrel\\Vireo\\LogFiles\\rotation.dat, here $rotation."
+echo "Its torque against sample position, a column for each temperature and field, then the"
+echo "least-squares fit of a sin 2(theta - p) + b sin(theta - q) to each (vireo-cal curve):"
+build/release/bin/vireo-cal curve "$rotation" -o "$out/rotation.png" | sed 's/^/    /'
+echo "The plot of torque against angle: $out/rotation.png"
 echo
 echo "The protocol lines of each run (requests marked >) are in $out/*.log."
 echo "Files the host and the plug-in wrote, under $out/root (C: is $out/root/C):"

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { columnPoints, parseDataFile, parseGraphTemplate, parseLabelledFile } from '../graph-files.js';
+import { columnPoints, parseDataFile, parseGraphTemplate, parseLabelledFile, xChoices } from '../graph-files.js';
 
 const twoPoint = readFileSync(new URL('../../examples/tables/two-point.cal', import.meta.url), 'utf8');
 
@@ -62,4 +62,21 @@ test('a data file: titles numbered from 1, the group its header starts with, com
   assert.deepEqual(columnPoints(data.rows, 2, 4), [[100.5, 280], [101.5, 281]]);
   assert.deepEqual(columnPoints(data.rows, 2, 8), [[100.5, 1.5e-9]]);
   assert.equal(parseDataFile(twoPoint), null);
+});
+
+test("a data file's x axes: the time stamp first, then position, field and temperature", () => {
+  const text = [
+    '[Header]',
+    'STARTUPAXIS,X,2',
+    '[Data]',
+    'Comment,Time Stamp (sec),System Status (code),Temperature (K),Magnetic Field (Oe),Sample Position (deg),Torque (Nm)',
+    ',100.00,1,10,60000,0,1e-09',
+    ',101.00,1,10,60000,15,2e-09',
+  ].join('\n');
+  const data = parseDataFile(text);
+  assert.deepEqual(
+    xChoices(data.labels).map((c) => [c.column, c.label]),
+    [[2, 'Time Stamp (sec)'], [6, 'Sample Position (deg)'], [5, 'Magnetic Field (Oe)'], [4, 'Temperature (K)']],
+  );
+  assert.deepEqual(columnPoints(data.rows, 6, 7), [[0, 1e-9], [15, 2e-9]]);
 });

@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "instrument/simulated_chip.hpp"
 #include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/services.hpp"
@@ -42,6 +43,16 @@ double nowMs() {
     return static_cast<double>(platform::services().clock->elapsedMs());
 }
 
+// The noise is a function of the seed and the clock's millisecond, not of the order of the
+// reads: threads that read at the same moment of a virtual clock, in either order, see the
+// same bridge, so a run replays exactly.
+uint64_t mixed(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 std::string hex(uint32_t value) {
     return platform::formatC("%Xh", value);
 }
@@ -64,6 +75,8 @@ void BridgeModule::resetLocked() {
     traffic_.clear();
     faults_ = {};
     userTemperature_ = 300.0;
+    field_ = 0.0;
+    rotatorPosition_ = 0.0;
     torque_ = 0.0;
     noise_ = 5e-4;
     periodMs_ = 100.0;
@@ -97,8 +110,8 @@ Status BridgeModule::initBoard(BoardHandle* handle, int32_t a, int32_t b, int32_
         }
         boardOpen_ = true;
         *handle = kHandle;
-        // Each opening starts the noise afresh, from the host's seed when it chose one.
-        random_.seed(static_cast<uint32_t>(platform::chosenSeed().value_or(12345)));
+        // The noise follows the host's seed when it chose one.
+        seed_ = platform::chosenSeed().value_or(12345);
     }
     startStreamer();
     return 0;
@@ -260,6 +273,10 @@ float BridgeModule::coilLocked() const {
     return coil;
 }
 
+uint64_t BridgeModule::noiseDrawAt(double ms) const {
+    return mixed(seed_ ^ mixed(static_cast<uint64_t>(ms)));
+}
+
 float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     if (faults_.nonFinite && isReadingEntry(index, subIndex)) {
         return std::numeric_limits<float>::quiet_NaN();
@@ -267,13 +284,15 @@ float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     const double t = userTemperature_;
     // A broken coil takes its current setting but puts no torque on the cantilever.
     const float coil = faults_.coilBroken ? 0.0f : coilLocked();
-    std::uniform_real_distribution<double> spread(-0.5, 0.5);
     switch (index) {
-        case 0x6002:
-            return platform::saturatingFloat(1.234 - t * t / 1800000.0 + 0.001 * coil +
-                                             0.001 * torque_ + noise_ * spread(random_));
+        case 0x6002: {
+            const double sample = SimulatedChip::sampleTorqueNm(t, field_, rotatorPosition_);
+            const double noise = SimulatedChip::noiseOhm(noiseDrawAt(nowMs()), noise_);
+            return platform::saturatingFloat(
+                SimulatedChip::imbalance(t, coil + torque_, sample, noise));
+        }
         case 0x6003:
-            return platform::saturatingFloat(t * t / 3000.0 + 678.9);
+            return platform::saturatingFloat(SimulatedChip::resistance(t));
         case 0x6030:
             return platform::saturatingFloat(t);
         default:
@@ -456,6 +475,10 @@ bool BridgeModule::control(const std::string& key, double value) {
         periodMs_ = std::clamp(value, 1.0, 1e9);
     } else if (key == "userTemperature") {
         userTemperature_ = value;
+    } else if (key == "field") {
+        field_ = value;
+    } else if (key == "rotatorPosition") {
+        rotatorPosition_ = value;
     } else if (key == "torque") {
         torque_ = value;
     } else if (key == "noise") {
@@ -538,6 +561,10 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = static_cast<double>(pending_.size());
     } else if (key == "userTemperature") {
         value = userTemperature_;
+    } else if (key == "field") {
+        value = field_;
+    } else if (key == "rotatorPosition") {
+        value = rotatorPosition_;
     } else if (key == "coil") {
         value = coilLocked();
     } else if (key == "coilBroken") {

@@ -85,6 +85,7 @@ class BridgeModule {
     bool sdoFails(uint16_t index, canlink::Status status) const;
     float coilLocked() const;  // the calibration coil current written last
     float readingOf(uint16_t index, uint8_t subIndex);
+    uint64_t noiseDrawAt(double ms) const;
     uint8_t transmissionOf(uint8_t pdo) const;
     std::string describeWrite(uint16_t index, uint8_t subIndex, uint32_t size,
                               const void* data) const;
@@ -107,12 +108,15 @@ class BridgeModule {
     std::vector<std::string> traffic_;
     Faults faults_;
     double userTemperature_ = 300.0;
+    // The platform around the probe, for the sample on the chip.
+    double field_ = 0.0;            // Oe
+    double rotatorPosition_ = 0.0;  // degrees
     double torque_ = 0.0;
     double noise_ = 5e-4;
     double periodMs_ = 100.0;
     double lastTimeStamp_ = 0.0;
     uint64_t delivered_[5] = {};
-    std::minstd_rand random_{12345};
+    uint64_t seed_ = 12345;  // of the imbalance noise
 
     platform::ClockMutex
         notificationMutex_;  // held while the notification runs, unless told not to

@@ -27,7 +27,10 @@ void PlatformFollower::stop() {
 
 void PlatformFollower::follow() {
     if (can_.isOpen()) {
-        can_.set("userTemperature", platform_.state().temperature);
+        const PlatformModel::State state = platform_.state();
+        can_.set("userTemperature", state.temperature);
+        can_.set("field", state.field);
+        can_.set("rotatorPosition", state.rotatorPosition);
     }
 }
 

@@ -6,9 +6,9 @@
 
 namespace vireo::sim {
 
-// Keeps the simulated bridge module's probe temperature at the platform model's
-// temperature, as a probe in the sample chamber follows the platform, by a timer of the
-// host's event loop. Made, started and stopped on the loop's thread.
+// Keeps the simulated bridge module's probe temperature, field and rotator angle at the
+// platform model's, as a probe in the sample chamber follows the platform, by a timer of
+// the host's event loop. Made, started and stopped on the loop's thread.
 class PlatformFollower {
   public:
     static constexpr uint32_t kPeriodMs = 100;

@@ -1,6 +1,8 @@
 #include "sim/host/platform_model.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/services.hpp"
 
@@ -34,6 +36,31 @@ void PlatformModel::advanceLocked() const {
     } else {
         s.fieldStatus = rising ? kMoving : kFalling;
     }
+    if (move_) {
+        if (now >= move_->arrivalMs) {
+            s.rotatorPosition = move_->to;
+            s.rotatorStatus = kStable;
+            move_.reset();
+        } else {
+            const double travelled =
+                move_->degreesPerMs * static_cast<double>(now - move_->startMs);
+            s.rotatorPosition =
+                move_->to > move_->from ? move_->from + travelled : move_->from - travelled;
+            s.rotatorStatus = kMoving;
+        }
+    }
+}
+
+void PlatformModel::keepOrEndMoveLocked(const State& before) const {
+    if (!move_ || (state_.rotatorPosition == before.rotatorPosition &&
+                   state_.rotatorStatus == before.rotatorStatus)) {
+        return;
+    }
+    move_.reset();
+    // Put somewhere without a word on its status, it sits there.
+    if (state_.rotatorStatus == before.rotatorStatus) {
+        state_.rotatorStatus = kStable;
+    }
 }
 
 PlatformModel::State PlatformModel::state() const {
@@ -45,7 +72,9 @@ PlatformModel::State PlatformModel::state() const {
 void PlatformModel::update(const State& state) {
     std::lock_guard lock(mutex_);
     advanceLocked();
+    const State before = state_;
     state_ = state;
+    keepOrEndMoveLocked(before);
 }
 
 void PlatformModel::setTemperature(double setpoint, double rate, int32_t mode) {
@@ -67,6 +96,36 @@ void PlatformModel::setField(double setpoint, double rate) {
     } else {
         state_.fieldStatus = setpoint > state_.field ? kMoving : kFalling;
     }
+}
+
+void PlatformModel::moveRotator(double degrees, double degreesPerSecond) {
+    std::lock_guard lock(mutex_);
+    advanceLocked();
+    move_.reset();
+    const double distance = std::abs(degrees - state_.rotatorPosition);
+    if (distance == 0.0 || !(degreesPerSecond > 0.0)) {
+        state_.rotatorPosition = degrees;
+        state_.rotatorStatus = kStable;
+        return;
+    }
+    RotatorMove move;
+    move.from = state_.rotatorPosition;
+    move.to = degrees;
+    move.degreesPerMs = degreesPerSecond / 1000.0;
+    move.startMs = lastMs_;
+    // A move too long for the clock never arrives.
+    const double travelMs = std::ceil(distance * 1000.0 / degreesPerSecond);
+    const auto longest = static_cast<double>(std::numeric_limits<int64_t>::max() - lastMs_);
+    move.arrivalMs = travelMs >= longest ? std::numeric_limits<int64_t>::max()
+                                         : lastMs_ + static_cast<int64_t>(travelMs);
+    move_ = move;
+    state_.rotatorStatus = kMoving;
+}
+
+int64_t PlatformModel::rotatorArrivalMs() const {
+    std::lock_guard lock(mutex_);
+    advanceLocked();
+    return move_ ? move_->arrivalMs : lastMs_;
 }
 
 // Chamber operations complete at once here.

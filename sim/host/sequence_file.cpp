@@ -57,17 +57,33 @@ std::optional<SequenceStep> hostCommand(const std::vector<std::string>& words,
         step.rate = *rate;
         return step;
     }
+    if (verb == "MOVE") {
+        const bool counted = words.size() == 2 || words.size() == 3;
+        const auto degrees = counted ? platform::parseDecimal(words[1]) : std::nullopt;
+        const auto rate =
+            words.size() == 3 ? platform::parseDecimal(words[2]) : std::optional(kDefaultMoveRate);
+        if (!degrees || !rate || !(*rate > 0.0)) {
+            malformed = "MOVE deg [deg/s]";
+            return std::nullopt;
+        }
+        step.kind = Kind::Move;
+        step.value = *degrees;
+        step.rate = *rate;
+        return step;
+    }
     if (verb != "WAIT") {
         return std::nullopt;
     }
     const std::string what = words.size() == 2 ? upper(words[1]) : std::string();
-    if (what == "TEMP" || what == "FIELD") {
-        step.kind = what == "TEMP" ? Kind::WaitTemperature : Kind::WaitField;
+    if (what == "TEMP" || what == "FIELD" || what == "MOVE") {
+        step.kind = what == "TEMP"    ? Kind::WaitTemperature
+                    : what == "FIELD" ? Kind::WaitField
+                                      : Kind::WaitMove;
         return step;
     }
     const auto seconds = words.size() == 2 ? platform::parseDecimal(words[1]) : std::nullopt;
     if (!seconds || *seconds < 0.0) {
-        malformed = "WAIT TEMP, WAIT FIELD or WAIT seconds";
+        malformed = "WAIT TEMP, WAIT FIELD, WAIT MOVE or WAIT seconds";
         return std::nullopt;
     }
     step.kind = Kind::WaitSeconds;

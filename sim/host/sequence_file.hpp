@@ -7,6 +7,9 @@
 
 namespace vireo::sim {
 
+// The rotator's rate for a MOVE that names none: a 15-degree step takes 1.5 s.
+constexpr double kDefaultMoveRate = 10.0;  // deg/s
+
 // One line of a host sequence file.
 struct SequenceStep {
     enum class Kind {
@@ -15,6 +18,8 @@ struct SequenceStep {
         Field,            // FIELD Oe Oe/s
         WaitTemperature,  // WAIT TEMP: until the temperature is settled
         WaitField,        // WAIT FIELD: until the field is settled
+        Move,             // MOVE deg [deg/s]
+        WaitMove,         // WAIT MOVE: until the rotator is settled
         WaitSeconds,      // WAIT seconds
         Command,          // a plug-in command's file text, keyword first
     };

@@ -117,10 +117,15 @@ SequenceRunner::Result SequenceRunner::load(std::string_view text) {
 }
 
 bool SequenceRunner::waitFor(const std::function<bool()>& done, std::string_view what,
-                             std::string& error) {
+                             std::string& error, int64_t dueMs) {
     const int64_t limit = toClockMs(timeoutS_);
     const int64_t start = clockNow();
-    if (platform::services().loop->runUntil(done, limit)) {
+    platform::EventLoop& loop = *platform::services().loop;
+    // Woken when it is due, not at whatever timer comes next.
+    if (dueMs > start && dueMs - start < limit && loop.runUntil(done, dueMs - start)) {
+        return true;
+    }
+    if (loop.runUntil(done, std::max<int64_t>(limit - (clockNow() - start), 0))) {
         return true;
     }
     if (clockNow() - start < limit) {
@@ -153,6 +158,12 @@ bool SequenceRunner::runStep(const SequenceStep& step, const std::string& stored
             const int64_t until = clockNow() + toClockMs(step.value);
             return waitFor([&] { return clockNow() >= until; }, "the end of the wait", error);
         }
+        case Kind::Move:
+            platform.moveRotator(step.value, step.rate);
+            return true;
+        case Kind::WaitMove:
+            return waitFor([&] { return platform.state().rotatorStatus == PlatformModel::kStable; },
+                           "the settled rotator", error, platform.rotatorArrivalMs());
         case Kind::Command:
             break;
     }

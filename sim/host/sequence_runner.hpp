@@ -80,7 +80,9 @@ class SequenceRunner {
     // Runs one step; false with the reason when it failed or did not end in time.
     bool runStep(const SequenceStep& step, const std::string& stored, int32_t& holdoffs,
                  std::string& error);
-    bool waitFor(const std::function<bool()>& done, std::string_view what, std::string& error);
+    // `dueMs`: the clock time at which `done` is known to come true, when known.
+    bool waitFor(const std::function<bool()>& done, std::string_view what, std::string& error,
+                 int64_t dueMs = -1);
     automation::Status callOption(std::string_view name, std::vector<automation::Variant> args,
                                   automation::Variant& result);
     std::vector<std::string> folders(const std::vector<std::string>& stored) const;

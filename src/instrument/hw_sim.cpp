@@ -4,6 +4,7 @@
 
 #include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
+#include "instrument/simulated_chip.hpp"
 #include "platform/services.hpp"
 
 namespace vireo {
@@ -187,16 +188,21 @@ int CHW_Sim::fieldStatus() {
 }
 
 double CHW_Sim::readImbalance() {
+    double torque = 0.0;
+    if (SimulatedChip::sampleMounted()) {
+        // The rotator's angle may come from the host: asked before the model is locked.
+        const double angle = position();
+        const Model m = snapshot();
+        torque = SimulatedChip::sampleTorqueNm(m.temperature, m.field, angle);
+    }
     std::lock_guard lock(shared_->mutex);
-    const double t = shared_->model.temperature;
     const auto r = static_cast<uint64_t>(shared_->random());
-    return 1.234 - t * t / 1800000.0 + 0.001 * shared_->model.coilCurrent +
-           static_cast<double>(r % 1000) * 5e-7;
+    return SimulatedChip::imbalance(shared_->model.temperature, shared_->model.coilCurrent, torque,
+                                    SimulatedChip::noiseOhm(r, SimulatedChip::kNoiseSpreadOhm));
 }
 
 double CHW_Sim::readResistance() {
-    const double t = snapshot().temperature;
-    return t * t / 3000.0 + 678.9;
+    return SimulatedChip::resistance(snapshot().temperature);
 }
 
 double CHW_Sim::readUserTemperature() {

@@ -35,6 +35,7 @@ ScopedServices::ScopedServices(const Services& replacement)
     fallBack(current_.ui, base.ui);
     fallBack(current_.forms, base.forms);
     fallBack(current_.seed, base.seed);
+    fallBack(current_.sample, base.sample);
     current.store(&current_, std::memory_order_release);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/forms/form_model.hpp"
 #include "platform/library.hpp"
 #include "platform/processes.hpp"
+#include "platform/sample_torque.hpp"
 #include "platform/ui_services.hpp"
 
 namespace vireo::platform {
@@ -28,6 +29,8 @@ struct Services {
     // Seeds every simulated source of noise, so that a run can be replayed; null: each
     // source chooses its own.
     const uint64_t* seed = nullptr;
+    // The sample on the simulated chip; null: none, as on real hardware.
+    const SampleTorque* sample = nullptr;
 };
 
 // The backends in force. Members left null in a replacement fall back to the defaults.

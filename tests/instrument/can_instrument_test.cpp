@@ -156,8 +156,10 @@ TEST_F(CanInstrumentTest, ReadsWithoutStreamingGoToTheModuleAtOnce) {
     can.set("noise", 0);
     auto can2 = start<CHW_CAN2>();
     const int64_t before = platform.clock.elapsedMs();
-    EXPECT_DOUBLE_EQ(can2->readImbalance(), static_cast<float>(1.234 - 4.5 * 4.5 / 1800000.0));
-    EXPECT_DOUBLE_EQ(can2->latestImbalance(), static_cast<float>(1.234 - 4.5 * 4.5 / 1800000.0));
+    // Without noise the imbalance keeps the mean the noise of the simulated instrument has.
+    const double imbalance = 1.234 - 4.5 * 4.5 / 1800000.0 + 0.00025;
+    EXPECT_DOUBLE_EQ(can2->readImbalance(), static_cast<float>(imbalance));
+    EXPECT_DOUBLE_EQ(can2->latestImbalance(), static_cast<float>(imbalance));
     EXPECT_DOUBLE_EQ(can2->readResistance(), static_cast<float>(4.5 * 4.5 / 3000.0 + 678.9));
     EXPECT_DOUBLE_EQ(can2->latestResistance(), static_cast<float>(4.5 * 4.5 / 3000.0 + 678.9));
     EXPECT_EQ(can2->readUserTemperature(), 4.5);

@@ -193,6 +193,50 @@ VROM 1 1 1 "" 5
     EXPECT_EQ(fieldsOf(rows[1]).size(), 16u);
 }
 
+// The rotator turns on the clock at the rate its line gives; WAIT MOVE ends on the
+// millisecond it arrives, and the torque rows carry the angle the plug-in read from the
+// host, on the way too.
+TEST_P(SequenceRunnerScenario, TheRotatorTurnsAtItsRateAndTheRowsCarryItsAngle) {
+    platform.ui.queueAnswer(platform::Answer::Ok);  // no table: run all the same
+    const auto result = runner->run(R"(VRODF "C:\Data\turn.dat" 0 1 "Turn"
+MOVE 15
+WAIT MOVE
+VROM 1
+MOVE -30 5
+WAIT 3
+VROM 1
+WAIT MOVE
+VROM 1
+)");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(events.size(), 2u * 9);
+    auto at = [&](size_t line, bool start) {
+        for (const auto& event : events) {
+            if (event.line == line && event.start == start) {
+                return event.clockMs;
+            }
+        }
+        ADD_FAILURE() << "no event of line " << line;
+        return int64_t{-1};
+    };
+    EXPECT_EQ(at(2, false), at(2, true));  // sent, not waited for
+    EXPECT_EQ(at(3, false), at(2, true) + 1500);
+    EXPECT_EQ(at(8, false), at(5, true) + 9000);  // 45 degrees at 5 deg/s
+    EXPECT_LT(at(7, false), at(5, true) + 9000);
+    EXPECT_EQ(host->platform().state().rotatorPosition, -30.0);
+    EXPECT_EQ(host->platform().state().rotatorStatus, sim::PlatformModel::kStable);
+
+    const auto rows = dataRows(platform.files.readAll("C:\\Data\\turn.dat").value_or(""));
+    ASSERT_EQ(rows.size(), 3u);
+    const auto angle = [&](size_t row) {
+        return platform::parseLeadingDecimal(fieldsOf(rows[row]).at(5));
+    };
+    EXPECT_EQ(angle(0), 15.0);
+    EXPECT_LT(angle(1), 15.0);  // read on the way
+    EXPECT_GT(angle(1), -30.0);
+    EXPECT_EQ(angle(2), -30.0);
+}
+
 TEST_P(SequenceRunnerScenario, CancelOnTheTableQuestionRunsNothing) {
     platform.ui.queueAnswer(platform::Answer::Cancel);
     const auto result = runner->run(kScan);

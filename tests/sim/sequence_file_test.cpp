@@ -29,6 +29,9 @@ TEST_P(SequenceFileReading, HostCommandsInAnyCaseAndPluginLinesByTheirKeyword) {
         {"WAIT TEMP", Kind::WaitTemperature, 0, 0},
         {"wait Field", Kind::WaitField, 0, 0},
         {"WAIT 2.5", Kind::WaitSeconds, 2.5, 0},
+        {"MOVE 15", Kind::Move, 15, kDefaultMoveRate},
+        {"move -7.5\t2.5", Kind::Move, -7.5, 2.5},
+        {"Wait Move", Kind::WaitMove, 0, 0},
         {"VROM", Kind::Command, 0, 0},
         {"VRO_CC 1,5", Kind::Command, 0, 0},  // the command reads its own text
     };
@@ -59,8 +62,16 @@ TEST_P(SequenceFileReading, TheFirstLineNeitherHostNorPluginRefusesTheFile) {
         {"\n\nTEMP 4", 3, "line 3: TEMP K K/min expected: TEMP 4"},
         {"TEMP 4,5 2", 1, "line 1: TEMP K K/min expected: TEMP 4,5 2"},
         {"FIELD nan 1", 1, "line 1: FIELD Oe Oe/s expected: FIELD nan 1"},
-        {"WAIT -1", 1, "line 1: WAIT TEMP, WAIT FIELD or WAIT seconds expected: WAIT -1"},
-        {"WAIT 0x10", 1, "line 1: WAIT TEMP, WAIT FIELD or WAIT seconds expected: WAIT 0x10"},
+        {"WAIT -1", 1,
+         "line 1: WAIT TEMP, WAIT FIELD, WAIT MOVE or WAIT seconds expected: WAIT -1"},
+        {"WAIT 0x10", 1,
+         "line 1: WAIT TEMP, WAIT FIELD, WAIT MOVE or WAIT seconds expected: WAIT 0x10"},
+        {"MOVE", 1, "line 1: MOVE deg [deg/s] expected: MOVE"},
+        {"MOVE 1,5", 1, "line 1: MOVE deg [deg/s] expected: MOVE 1,5"},
+        {"MOVE 15 0", 1, "line 1: MOVE deg [deg/s] expected: MOVE 15 0"},
+        {"MOVE 15 -2", 1, "line 1: MOVE deg [deg/s] expected: MOVE 15 -2"},
+        {"MOVE inf", 1, "line 1: MOVE deg [deg/s] expected: MOVE inf"},
+        {"MOVE 15 10 1", 1, "line 1: MOVE deg [deg/s] expected: MOVE 15 10 1"},
         {" VROM 25", 1, "line 1: unknown command:  VROM 25"},
     };
     for (const auto& c : cases) {

@@ -84,5 +84,61 @@ TEST(SimHost, TheControllerTakesOnlyNumbersItCanHold) {
     EXPECT_EQ(send("HOLDOFF -1e300"), 0);
 }
 
+// The rotator a sequence sends moves on the clock at its rate and arrives on the
+// millisecond its distance and rate give, as the host's GetPosition reports it; putting
+// it somewhere by hand ends the move.
+TEST(SimHost, TheRotatorMovesAtItsRateAndSettlesOnArrival) {
+    test::TestPlatform platform;
+    auto host = automation::makeRef<SimHost>();
+    auto position = [&](double& degrees) {
+        Variant result, at(0.0), status(int32_t{0});
+        EXPECT_EQ(callHost(*host, "GetPosition",
+                           {Variant::text("Horizontal Rotator"), Variant::reference(at),
+                            Variant::reference(status)},
+                           result),
+                  automation::kOk);
+        degrees = at.toDouble().value_or(-1);
+        return status.toInt32().value_or(-1);
+    };
+    const struct {
+        double to;
+        double rate;
+        int64_t travelMs;  // the clock time to arrival
+        double halfway;    // where it is after half of it
+    } moves[] = {
+        {15, 10, 1500, 7.5},
+        {-30, 5, 9000, -7.5},
+        {-29.9, 0.3, 334, -29.9499},
+        {-29.9, 1, 0, -29.9},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.to);
+        PlatformModel& model = host->platform();
+        model.moveRotator(move.to, move.rate);
+        const int64_t start = platform.clock.elapsedMs();
+        EXPECT_EQ(model.rotatorArrivalMs(), start + move.travelMs);
+        double degrees = 0;
+        if (move.travelMs > 0) {
+            platform.advance(move.travelMs / 2);
+            EXPECT_EQ(position(degrees), PlatformModel::kMoving);
+            EXPECT_NEAR(degrees, move.halfway, 1e-9);
+            platform.advance(move.travelMs - 1 - move.travelMs / 2);
+            EXPECT_EQ(position(degrees), PlatformModel::kMoving);
+            EXPECT_NE(degrees, move.to);
+            platform.advance(1);
+        }
+        EXPECT_EQ(position(degrees), PlatformModel::kStable);
+        EXPECT_EQ(degrees, move.to);
+    }
+
+    host->platform().moveRotator(90, 10);
+    platform.advance(1000);
+    host->platform().change([](PlatformModel::State& s) { s.rotatorPosition = 45; });
+    platform.advance(60000);
+    double degrees = 0;
+    EXPECT_EQ(position(degrees), PlatformModel::kStable);
+    EXPECT_EQ(degrees, 45);
+}
+
 }  // namespace
 }  // namespace vireo::sim

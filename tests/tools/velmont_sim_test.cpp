@@ -14,20 +14,11 @@
 #include <string>
 
 #include "json.hpp"
+#include "sim_process.hpp"
 #include "support/test_platform.hpp"
 
 namespace vireo::tools {
 namespace {
-
-// velmont-sim as a child process, spoken to through its stdin and stdout.
-// The arguments of a run on the virtual clock from a fixed seed and start.
-std::vector<std::string> replayed(std::vector<std::string> arguments) {
-    for (const char* argument :
-         {"--clock", "virtual", "--seed", "7", "--start", "2026-01-05 09:00:00"}) {
-        arguments.emplace_back(argument);
-    }
-    return arguments;
-}
 
 // Every file under `root` by its path there, with its contents.
 std::map<std::string, std::string> filesUnder(const std::filesystem::path& root) {
@@ -41,80 +32,6 @@ std::map<std::string, std::string> filesUnder(const std::filesystem::path& root)
     }
     return files;
 }
-
-class SimProcess {
-  public:
-    explicit SimProcess(std::vector<std::string> arguments) {
-        int toChild[2];
-        int fromChild[2];
-        EXPECT_EQ(pipe(toChild), 0);
-        EXPECT_EQ(pipe(fromChild), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(toChild[0], STDIN_FILENO);
-            dup2(fromChild[1], STDOUT_FILENO);
-            close(toChild[1]);
-            close(fromChild[0]);
-            std::vector<char*> argv;
-            arguments.insert(arguments.begin(), VELMONT_SIM_PATH);
-            for (auto& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = fdopen(toChild[1], "w");
-        out_ = fdopen(fromChild[0], "r");
-    }
-    ~SimProcess() { wait(); }
-    // Waits for the program to end; its wait status.
-    int wait() {
-        closeInput();
-        if (out_ != nullptr) {
-            fclose(out_);
-            out_ = nullptr;
-        }
-        if (pid_ > 0) {
-            waitpid(pid_, &status_, 0);
-            pid_ = -1;
-        }
-        return status_;
-    }
-    void send(const std::string& line) {
-        fputs((line + "\n").c_str(), in_);
-        fflush(in_);
-    }
-    void closeInput() {
-        if (in_ != nullptr) {
-            fclose(in_);
-            in_ = nullptr;
-        }
-    }
-    // The next line that is not a form appearing or disappearing.
-    Json receive() {
-        for (;;) {
-            Json message = receiveAny();
-            const std::string event = asString(member(message, "event"));
-            if (event != "formShown" && event != "formHidden") {
-                return message;
-            }
-        }
-    }
-    Json receiveAny() {
-        std::string line;
-        for (int c; (c = fgetc(out_)) != EOF && c != '\n';)
-            line += static_cast<char>(c);
-        return parseJson(line).value_or(Json());
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    FILE* in_ = nullptr;
-    FILE* out_ = nullptr;
-};
 
 TEST(VelmontSim, RunsTheBundledExample) {
     test::TempFolder root;
@@ -588,6 +505,54 @@ TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
               ". . .");
     sim.send(R"({"id":7,"op":"call","name":"UnInstall"})");
     EXPECT_EQ(asBool(member(sim.receive(), "result"), false), true);
+}
+
+// A crystal on the chip: mounted with its defaults and the values given, refused values
+// change nothing, and its torque at the platform's temperature, field and angle.
+TEST(VelmontSim, MountsASampleOnTheChipAndTellsItsTorque) {
+    test::TempFolder root;
+    SimProcess sim({"--host", "sorrel", "--root", root.path().string()});
+    sim.send(
+        R"({"id":1,"op":"platform","set":{"temperature":10,"field":90000,"rotatorPosition":75}})");
+    ASSERT_TRUE(asBool(member(sim.receive(), "ok")));
+    sim.send(R"({"id":2,"op":"sample"})");
+    Json response = sim.receive();
+    EXPECT_TRUE(member(response, "sample").is_null());
+    EXPECT_EQ(asNumber(member(response, "torque"), -1), 0.0);
+
+    sim.send(R"({"id":3,"op":"sample","set":{"m":0,"Theta":5}})");
+    response = sim.receive();
+    ASSERT_TRUE(asBool(member(response, "ok"))) << dumpJson(response);
+    const Json& sample = member(response, "sample");
+    EXPECT_EQ(asNumber(member(sample, "C")), 2e-17);
+    EXPECT_EQ(asNumber(member(sample, "theta0")), 30.0);
+    EXPECT_EQ(asNumber(member(sample, "m")), 0.0);
+    // 45 degrees past theta0 the twofold term is whole: C / (T + Theta) H^2.
+    EXPECT_NEAR(asNumber(member(response, "torque")), 2e-17 / 15 * 8.1e9, 1e-20);
+
+    const struct {
+        const char* request;
+        const char* error;
+    } refused[] = {
+        {R"({"op":"sample","set":{"theta2":1}})",
+         R"(unknown member "set.theta2": "set" takes C, Theta, theta0, m, theta1)"},
+        {R"({"op":"sample","set":{"C":"1e-17"}})", R"(member "set.C" takes a number)"},
+        {R"({"op":"sample","set":[1]})", R"(member "set" takes an object)"},
+    };
+    for (const auto& r : refused) {
+        sim.send(r.request);
+        response = sim.receive();
+        EXPECT_FALSE(asBool(member(response, "ok"), true)) << r.request;
+        EXPECT_EQ(asString(member(response, "error")), r.error) << r.request;
+    }
+    sim.send(R"({"id":4,"op":"sample","set":{"theta0":75}})");
+    response = sim.receive();
+    EXPECT_EQ(asNumber(member(member(response, "sample"), "m")), 0.0);  // kept
+    EXPECT_NEAR(asNumber(member(response, "torque")), 0.0, 1e-20);
+    sim.send(R"({"id":5,"op":"sample","clear":true})");
+    response = sim.receive();
+    EXPECT_TRUE(member(response, "sample").is_null());
+    EXPECT_EQ(asNumber(member(response, "torque"), -1), 0.0);
 }
 
 // A command's editor is a form while its call waits; one left open when input ends is

@@ -27,6 +27,7 @@
 #include "sim/canlink/withholding_library.hpp"
 #include "sim/host/platform_follower.hpp"
 #include "sim/host/sim_host.hpp"
+#include "sim/host/simulated_sample.hpp"
 
 namespace vireo::tools {
 
@@ -59,6 +60,8 @@ struct SessionParts {
     platform::VirtualClock* virtualClock = nullptr;
     // Folders on this machine whose files "sequence" may read besides the root's.
     std::vector<std::filesystem::path> sequenceFolders = {};
+    // The sample on the simulated chips (the platform's services carry it); null: none.
+    sim::SimulatedSample* sample = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -151,6 +154,7 @@ class ControlSession {
     Json fileFault(const Json& request);
     Json qmap(const Json& request);
     Json sequence(const Json& request);
+    Json sample(const Json& request);
     // The "followPlatform" setting of the CAN module; false when the value is no 0 or 1.
     bool setFollowPlatform(double value);
 

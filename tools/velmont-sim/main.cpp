@@ -33,6 +33,7 @@
 #include "signal_watch.hpp"
 #include "sim/host/host_models.hpp"
 #include "sim/host/sim_host.hpp"
+#include "sim/host/simulated_sample.hpp"
 #include "variant_json.hpp"
 
 namespace {
@@ -312,8 +313,10 @@ int run(const Options& options) {
             }
         });
     }
+    // No sample is on the chip until the "sample" request mounts one.
+    sim::SimulatedSample sample;
     platform::ScopedServices services(
-        {&clock, &loop, &files, &config, &processes, &library, &ui, &forms, seed});
+        {&clock, &loop, &files, &config, &processes, &library, &ui, &forms, seed, &sample});
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
@@ -363,7 +366,7 @@ int run(const Options& options) {
             {option, host, std::string(options.model.name), boxes, clock, windows, files, config,
              loop, &can, &library, &forms, &choosers, &ui, &loop,
              scaledClock ? &*scaledClock : nullptr, virtualClock ? &*virtualClock : nullptr,
-             options.sequenceFolders},
+             options.sequenceFolders, &sample},
             emit);
         session.setListener({[&](const tools::Json& request) {
                                  startOwnLine();

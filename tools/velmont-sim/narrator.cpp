@@ -191,6 +191,21 @@ void Narrator::end(const Json& request, const Json& response) {
                  << asInteger(member(file, "bytes"))
                  << " bytes (here: " << asString(member(file, "path")) << ")\n";
         }
+    } else if (op == "sample") {
+        const Json& sample = member(response, "sample");
+        if (sample.is_null()) {
+            out_ << "    no sample on the chip\n";
+        } else {
+            auto value = [&sample](const char* name) {
+                return platform::formatC("%g", asNumber(member(sample, name)));
+            };
+            out_ << "    sample on the chip: C " << value("C") << " N m K/Oe^2, Theta "
+                 << value("Theta") << " K, theta0 " << value("theta0") << " deg, m " << value("m")
+                 << " N m/Oe, theta1 " << value("theta1") << " deg\n";
+        }
+        const double torque = asNumber(member(response, "torque"));
+        out_ << "    torque on the chip now: "
+             << platform::formatC("%.3g", torque == 0 ? 0.0 : torque) << " N m\n";
     } else if (op == "help") {
         for (const Json& shown : asArray(member(response, "help"))) {
             out_ << "    help file " << asString(member(shown, "file")) << ", topic "

@@ -8,7 +8,9 @@
 #include "calibration/table_fit.hpp"
 #include "measurement/torque_statistics.hpp"
 #include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
 #include "table_plot.hpp"
+#include "torque_curve_plot.hpp"
 
 namespace vireo::tools {
 
@@ -20,7 +22,8 @@ constexpr const char* kUsage =
     "       vireo-cal torque TABLE.cal T RATIO\n"
     "       vireo-cal rebuild TABLE.cal [--background]\n"
     "       vireo-cal background TABLE.cal\n"
-    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]\n";
+    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]\n"
+    "       vireo-cal curve DATA.dat [-o FILE.png|FILE.svg]\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -96,27 +99,22 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
     return fitAndLoad(table, fit, path, true, out, errors);
 }
 
-// The table's curves over its rows, drawn by gnuplot; by default TABLE.png beside the table.
-int plot(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
-    const std::string& path = arguments[1];
-    std::string output = std::filesystem::path(path).replace_extension(".png").string();
+// Where a plot goes: the -o argument, else beside the input file; nothing on wrong usage.
+std::optional<std::string> plotOutput(const std::vector<std::string>& arguments,
+                                      std::ostream& errors) {
+    std::string output = std::filesystem::path(arguments[1]).replace_extension(".png").string();
     if (arguments.size() == 4 && arguments[2] == "-o") {
         output = arguments[3];
     } else if (arguments.size() != 2) {
         errors << kUsage;
-        return 2;
+        return std::nullopt;
     }
-    const auto format = plotFormatOf(output);
-    if (!format) {
-        errors << "vireo-cal: " << output << ": the plot is written as .png or .svg\n";
-        return 2;
-    }
-    const auto table = readTablePlot(path);
-    if (!table) {
-        errors << "vireo-cal: " << path << ": Calibration File could not be loaded!\n";
-        return 1;
-    }
-    const auto script = gnuplotScript(*table, output, *format);
+    return output;
+}
+
+// Draws the script into `output` with gnuplot; the exit status.
+int draw(const std::optional<std::string>& script, const std::string& output, std::ostream& out,
+         std::ostream& errors) {
     if (!script) {
         errors << "vireo-cal: the output name holds a control character\n";
         return 2;
@@ -132,6 +130,54 @@ int plot(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
     }
     out << "vireo-cal: wrote " << output << "\n";
     return 0;
+}
+
+// The table's curves over its rows, drawn by gnuplot; by default TABLE.png beside the table.
+int plot(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
+    const std::string& path = arguments[1];
+    const auto output = plotOutput(arguments, errors);
+    if (!output) {
+        return 2;
+    }
+    const auto format = plotFormatOf(*output);
+    if (!format) {
+        errors << "vireo-cal: " << *output << ": the plot is written as .png or .svg\n";
+        return 2;
+    }
+    const auto table = readTablePlot(path);
+    if (!table) {
+        errors << "vireo-cal: " << path << ": Calibration File could not be loaded!\n";
+        return 1;
+    }
+    return draw(gnuplotScript(*table, *output, *format), *output, out, errors);
+}
+
+// A data file's torque against angle: its rows, the fit of each curve and their plot.
+int curve(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
+    const std::string& path = arguments[1];
+    const auto output = plotOutput(arguments, errors);
+    if (!output) {
+        return 2;
+    }
+    const auto format = plotFormatOf(*output);
+    if (!format) {
+        errors << "vireo-cal: " << *output << ": the plot is written as .png or .svg\n";
+        return 2;
+    }
+    const auto text = platform::services().files->readAll(path);
+    if (!text) {
+        errors << "vireo-cal: " << path << ": cannot read the data file\n";
+        return 1;
+    }
+    const auto curves = fitTorqueCurves(readTorqueCurves(*text));
+    if (curves.empty()) {
+        errors << "vireo-cal: " << path << ": no rows with sample position and torque\n";
+        return 1;
+    }
+    printTorqueTable(curves, out);
+    const std::string title =
+        "Torque against sample position: " + std::filesystem::path(path).filename().string();
+    return draw(torqueCurveScript(curves, title, *output, *format), *output, out, errors);
 }
 
 }  // namespace
@@ -161,6 +207,9 @@ int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (command == "plot") {
         return plot(arguments, out, errors);
+    }
+    if (command == "curve") {
+        return curve(arguments, out, errors);
     }
     std::vector<double> numbers;
     for (size_t i = 2; i < arguments.size(); ++i) {

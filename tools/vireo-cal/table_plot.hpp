@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "gnuplot.hpp"
+
 namespace vireo::tools {
 
 // What a plot of a table shows: the rows the table was built from and its two curves,
@@ -22,22 +24,10 @@ struct TablePlot {
 // The plot of a table file; nothing when it does not load as the plug-in loads tables.
 std::optional<TablePlot> readTablePlot(const std::string& path);
 
-enum class PlotFormat { Png, Svg };
-
-// The format an output file's extension names (any letter case); nothing for others.
-std::optional<PlotFormat> plotFormatOf(const std::string& outputPath);
-
 // The gnuplot commands that draw the plot into `outputPath`, its data inline, numbers
 // with a decimal point whatever the locale. Nothing when the path holds a line break or
 // another control character, which would end the command that names it.
 std::optional<std::string> gnuplotScript(const TablePlot& plot, const std::string& outputPath,
                                          PlotFormat format);
-
-// The gnuplot program on the search path; nothing when it is not installed.
-std::optional<std::string> findGnuplot();
-
-// Runs the script through gnuplot; 0 when gnuplot ended well and wrote the file.
-int runGnuplot(const std::string& program, const std::string& script, const std::string& outputPath,
-               std::ostream& errors);
 
 }  // namespace vireo::tools

@@ -35,6 +35,13 @@ constexpr MemberRule kControllerReply[] = {
     {"command", T::Text}, {"reply", T::Text}, {"result", T::Integer}};
 constexpr MemberRule kController[] = {
     {"replies", T::List, T::Anything, kControllerReply}, {"log", T::Flag}, {"clear", T::Flag}};
+constexpr MemberRule kSampleParameters[] = {{"C", T::Number},
+                                            {"Theta", T::Number},
+                                            {"theta0", T::Number},
+                                            {"m", T::Number},
+                                            {"theta1", T::Number}};
+constexpr MemberRule kSample[] = {{"set", T::Record, T::Anything, kSampleParameters},
+                                  {"clear", T::Flag}};
 constexpr MemberRule kLibrary[] = {
     {"withhold", T::Text}, {"withholdEntry", T::Text}, {"clear", T::Flag}};
 constexpr MemberRule kWriteFile[] = {{"path", T::Text}, {"text", T::Text}};
@@ -90,6 +97,7 @@ std::span<const ControlSession::Op> ControlSession::ops() {
         {"can", &ControlSession::canModule, kCan},
         {"library", &ControlSession::library, kLibrary},
         {"controller", &ControlSession::controller, kController},
+        {"sample", &ControlSession::sample, kSample},
         {"calibration", &ControlSession::calibration, kCalibration},
         {"sequence", &ControlSession::sequence, kSequence},
         {"quit", &ControlSession::quit, {}},

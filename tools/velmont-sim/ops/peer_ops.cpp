@@ -78,11 +78,11 @@ Json ControlSession::canModule(const Json& request) {
     }
     Json::object_t values;
     for (const char* key :
-         {"boardOpen",     "nodes",           "operational", "notification",  "streamer",
-          "pending",       "userTemperature", "coil",        "coilBroken",    "channel1",
-          "channel2",      "channel3",        "channel4",    "transmission1", "transmission2",
-          "transmission3", "transmission4",   "delivered1",  "delivered2",    "delivered3",
-          "delivered4"}) {
+         {"boardOpen",     "nodes",           "operational",   "notification",    "streamer",
+          "pending",       "userTemperature", "field",         "rotatorPosition", "coil",
+          "coilBroken",    "channel1",        "channel2",      "channel3",        "channel4",
+          "transmission1", "transmission2",   "transmission3", "transmission4",   "delivered1",
+          "delivered2",    "delivered3",      "delivered4"}) {
         values[key] = can.get(key);
     }
     values["followPlatform"] = follower_ && follower_->following() ? 1 : 0;
