@@ -7,6 +7,7 @@
 
 #include "automation/operation_table.hpp"
 #include "calibration_view.hpp"
+#include "folder_listing.hpp"
 #include "variant_json.hpp"
 
 namespace vireo::tools {
@@ -104,7 +105,7 @@ void ControlSession::handleSubmitted(Submitted submitted) {
 bool ControlSession::servesTheWait(const Submitted& submitted) const {
     static const std::set<std::string, std::less<>> kServedBySequences = {
         "form",     "hello", "hostCalls", "hostState", "boxes",
-        "choosers", "forms", "readFile",  "help"};
+        "choosers", "forms", "readFile",  "help",      "listFolder"};
     const auto request = parseJson(submitted.line);
     const std::string op = request && request->is_object() ? asString(member(*request, "op")) : "";
     // Never held, so that what waits can always be answered: an answer given ahead is kept
@@ -227,6 +228,11 @@ Json ControlSession::handle(const Json& request) {
         return help(request);
     if (op == "readFile")
         return readFile(request);
+    if (op == "listFolder") {
+        FolderListing listing = listFolder(parts_.files, request);
+        return listing.error.empty() ? success(request, std::move(listing.members))
+                                     : failure(request, listing.error);
+    }
     if (op == "fileFault")
         return fileFault(request);
     if (op == "qmap")
