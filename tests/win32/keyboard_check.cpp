@@ -109,7 +109,10 @@ int main(int argc, char** argv) {
     // control into the page, Escape hides it as its close box does.
     optionState().instrument = std::make_shared<QuietInstrument>();
     {
+        ui::CDlgMeasure measure;  // its window is made with the main dialog's
         ui::CDlgMain main;
+        optionState().mainDialog = &main;
+        optionState().measurementDialog = &measure;
         main.create(0);
         main.showWindow();
         main.EnableMain();
@@ -143,12 +146,14 @@ int main(int argc, char** argv) {
         // for the dialog has no default button; Escape closes it.
         {
             using namespace ui::measure_form;
-            ui::CDlgMeasure measure;
-            optionState().mainDialog = &main;
-            optionState().measurementDialog = &measure;
+            main.showWindow();  // the measurement dialog opens over the main dialog
             measure.open("C:\\Tables\\chip 7.cal");
             pump(loop, 200);
             FormInstance* measuring = measure.form();
+            check(measuring != nullptr, "keys-218: the measurement dialog opens");
+            if (measuring == nullptr) {
+                return report().finish();
+            }
             HWND window = renderer.window(measuring);
             SetForegroundWindow(window);
             SetFocus(GetDlgItem(window, kCount));
@@ -169,11 +174,11 @@ int main(int argc, char** argv) {
             pauses.take(loop, "keys-218-count", window);
             press(loop, VK_ESCAPE);
             check(!measuring->shown(), "keys-218: Escape closes the dialog");
-            optionState().measurementDialog = nullptr;
-            optionState().mainDialog = nullptr;
         }
         main.destroyWindow();
         pump(loop, 100);
+        optionState().measurementDialog = nullptr;
+        optionState().mainDialog = nullptr;
     }
     optionState().instrument.reset();
 
