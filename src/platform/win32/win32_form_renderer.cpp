@@ -732,6 +732,12 @@ bool translateFormKey(MSG& message) {
     if (root == nullptr || GetPropA(root, kFormWindowProperty) == nullptr) {
         return false;
     }
+    // Once the keyboard is in use the focus is drawn, and with Alt the mnemonics too.
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+        const WORD cues =
+            message.message == WM_SYSKEYDOWN ? UISF_HIDEFOCUS | UISF_HIDEACCEL : UISF_HIDEFOCUS;
+        SendMessageW(root, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, cues), 0);
+    }
     // Tab itself, unless the control wants it (a multi-line edit), follows the forms' own
     // order; Ctrl+Tab changes the tab.
     if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
