@@ -8,7 +8,7 @@ const token = new URLSearchParams(location.search).get('token') || '';
 // follows it; everything else runs in turn, one at a time, so that a waiting call never
 // ties up the browser's few connections with requests queued behind it.
 const servedWhileWaiting = new Set([
-  'hello', 'hostCalls', 'hostState', 'boxes', 'choosers', 'forms', 'readFile', 'help',
+  'hello', 'hostCalls', 'hostState', 'boxes', 'choosers', 'forms', 'readFile', 'listFolder', 'help',
   'answer', 'choose',
 ]);
 

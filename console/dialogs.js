@@ -1,6 +1,7 @@
-// The host's modal side: message boxes with their buttons and file choosers as a path
-// prompt. Each waits in a queue until a person answers it.
+// The host's modal side: message boxes with their buttons and file choosers. Each waits in
+// a queue until a person answers it.
 import { element } from './dom.js';
+import { FileChooserPanel } from './file-chooser.js';
 
 const BUTTONS = {
   ok: ['ok'],
@@ -78,36 +79,12 @@ export class ModalDesk {
   }
 
   chooserPanel(chooser) {
-    const panel = element('div', 'modal fileChooser');
-    panel.setAttribute('role', 'dialog');
-    panel.append(element('header', 'titleBar', chooser.title || (chooser.save ? 'Save As' : 'Open')));
-    const body = element('div', 'modalBody');
-    body.append(element('p', '', chooser.save ? 'Name the file to write:' : 'Name the file to open:'));
-    const path = element('input', 'path');
-    path.type = 'text';
-    path.value = chooser.path || '';
-    path.spellcheck = false;
-    body.append(path);
-    const facts = [];
-    if (chooser.filter) facts.push(`files: ${chooser.filter.replace(/\|/g, ' | ')}`);
-    if (chooser.defaultExtension) facts.push(`a name without extension gets .${chooser.defaultExtension}`);
-    if (chooser.mustExist) facts.push('the file must exist');
-    if (facts.length) body.append(element('p', 'note', facts.join('; ')));
-    panel.append(body);
-    const buttons = element('div', 'buttons');
-    const ok = element('button', 'default', chooser.save ? 'Save' : 'Open');
-    ok.type = 'button';
-    ok.dataset.answer = 'choose';
-    const cancel = element('button', '', 'Cancel');
-    cancel.type = 'button';
-    cancel.dataset.answer = 'cancel';
-    ok.addEventListener('click', () => this.send({ op: 'choose', paths: [path.value] }, panel));
-    cancel.addEventListener('click', () => this.send({ op: 'choose', paths: [null] }, panel));
-    path.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') ok.click();
+    let panel = null;
+    const chooserPanel = new FileChooserPanel(chooser, this.request, (paths) => this.send({ op: 'choose', paths }, panel));
+    panel = chooserPanel.panel;
+    chooserPanel.start().then(() => {
+      if (panel.isConnected) chooserPanel.name.focus();
     });
-    buttons.append(ok, cancel);
-    panel.append(buttons);
     return panel;
   }
 }

@@ -2,6 +2,7 @@
 // positions and sizes in dialog units, turned into pixels with the dialog base units of
 // the dialogs' 8-point "MS Shell Dlg" font at 96 dots per inch (6 by 13 pixels).
 import { element } from './dom.js';
+import { handleKey } from './keyboard.js';
 
 const BASE_X = 6;
 const BASE_Y = 13;
@@ -141,8 +142,16 @@ function createControl(definition, act) {
   place(root, definition);
   root.dataset.id = definition.id;
   for (const style of definition.style) root.classList.add(style);
+  // Where the keyboard's focus goes: the box of a check box or radio button, the selected
+  // tab of a tab control.
+  const focusable = () => {
+    if (kind === 'checkBox' || kind === 'radioButton') return root.querySelector('input');
+    if (kind === 'tabControl') return root.querySelector('.tab.selected') || root.querySelector('.tab');
+    return root;
+  };
   return {
     root,
+    focusable,
     update(c) {
       update(c);
       root.hidden = !c.visible;
@@ -183,6 +192,7 @@ class FormView {
   }
 
   update(form) {
+    this.form = form;
     if (this.title) {
       this.title.textContent = `${form.title}  (form ${form.number})`;
     }
@@ -206,6 +216,11 @@ class FormView {
   controlById(id) {
     return this.body.querySelector(`:scope > .control[data-id="${id}"]`);
   }
+
+  focusableOf(controlId) {
+    const index = this.form ? this.form.controls.findIndex((c) => c.id === controlId) : -1;
+    return index < 0 ? null : this.controls[index].focusable();
+  }
 }
 
 // Every open form of the plug-in: the visible windows on the desktop, pages in their
@@ -217,6 +232,27 @@ export class FormDesk {
     this.hiddenList = hiddenList;
     this.act = act;
     this.views = new Map();
+  }
+
+  // What the keyboard needs of the drawn forms.
+  keyboardViews() {
+    const viewOf = (form) => this.views.get(form.instance);
+    return {
+      element: (form, control) => viewOf(form)?.focusableOf(control.id) || null,
+      stopOf: (node) => {
+        const controlNode = node?.closest?.('.control');
+        const section = controlNode?.closest('section[data-instance]');
+        const view = section && this.views.get(Number(section.dataset.instance));
+        if (!view || !view.form) return null;
+        const control = view.form.controls.find((c) => String(c.id) === controlNode.dataset.id);
+        return control ? { form: view.form, control } : null;
+      },
+      act: (form, act) => this.act(form, act),
+      pagesOf: (form, tabId) =>
+        [...this.views.values()]
+          .map((view) => view.form)
+          .filter((page) => page && page.host && page.host.instance === form.instance && page.host.control === tabId && page.shown),
+    };
   }
 
   show(forms) {
@@ -234,9 +270,14 @@ export class FormDesk {
       if (!view) {
         view = new FormView(
           form,
-          (act) => this.act(form, act),
-          () => this.act(form, { close: true }),
+          (act) => this.act(view.form, act),
+          () => this.act(view.form, { close: true }),
         );
+        if (!view.page) {
+          view.root.addEventListener('keydown', (event) => {
+            if (handleKey(event, view.form, this.keyboardViews())) event.preventDefault();
+          });
+        }
         this.views.set(form.instance, view);
       }
       view.update(form);

@@ -38,8 +38,10 @@ mkdir -p "$out"
 # The pinned packages only; the browser is the distribution's.
 (cd console && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
-# The page's own readers of the files it plots, without a browser.
-node --test console/test/graph-files.test.mjs >"$out/readers.log" 2>&1 ||
+# The page's own readers of the files it plots, its keyboard order and its chooser's paths,
+# without a browser.
+node --test console/test/graph-files.test.mjs console/test/keyboard.test.mjs console/test/file-chooser.test.mjs \
+    >"$out/readers.log" 2>&1 ||
     { cat "$out/readers.log" >&2; exit 1; }
 
 cmake --preset release >/dev/null

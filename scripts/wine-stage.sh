@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb x11-utils imagemagick)
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb x11-utils xdotool imagemagick msitools wixl)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if ((${#missing[@]})); then
@@ -16,10 +16,13 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target vireo vireo_com_client vireo_platform_check vireo_com_threads \
+# The package carries the project's version; an older one is built first, for the upgrade.
+cmake --preset windows -DVIREO_PACKAGE_VERSION=0.0.1 >/dev/null
+cmake --build --preset windows --target msi
+cmake --preset windows -DVIREO_PACKAGE_VERSION= >/dev/null
+cmake --build --preset windows --target msi vireo vireo_com_client vireo_platform_check vireo_com_threads \
     vireo_form_check vireo_main_dialog_check vireo_measure_dialog_check vireo_editor_check \
-    vireo_calibration_check vireo_sequence_check velmont-host CanLink SorrelComm vireo-cal
+    vireo_calibration_check vireo_sequence_check vireo_keyboard_check velmont-host CanLink SorrelComm vireo-cal
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
@@ -44,17 +47,20 @@ for n in $(seq 91 99); do
     xvfb_pid=""
 done
 
-rm -rf "$WINEPREFIX"
-timeout 180 "$wine" wineboot --init >/dev/null 2>&1
-timeout 60 "$wineserver" -w
-if [ -n "${DISPLAY:-}" ]; then
-    # No window manager: wine draws the title bars itself.
-    timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-else
-    # No display at all: windows (and the COM apartments' hidden ones) work without pixels.
-    timeout 60 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-fi
-timeout 60 "$wineserver" -w
+fresh_prefix() {
+    rm -rf "$WINEPREFIX"
+    timeout 180 "$wine" wineboot --init >/dev/null 2>&1
+    timeout 60 "$wineserver" -w
+    if [ -n "${DISPLAY:-}" ]; then
+        # No window manager: wine draws the title bars itself.
+        timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    else
+        # No display at all: windows (and the COM apartments' hidden ones) work without pixels.
+        timeout 60 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    fi
+    timeout 60 "$wineserver" -w
+}
+fresh_prefix
 
 passed=0
 failed=0
@@ -127,10 +133,12 @@ run_program vireo_measure_dialog_check.exe
 run_program vireo_editor_check.exe
 run_program vireo_calibration_check.exe
 run_program vireo_sequence_check.exe
+run_program vireo_keyboard_check.exe
 if [ -n "${DISPLAY:-}" ]; then
     for shot in form-check form-check-page form-201-tab{0..5} form-201-vented form-218 editor-220 \
         editor-223 editor-227 editor-224-standard editor-224-advanced form-204 form-205 \
-        form-207-page{102,216,210,213} form-217-paused form-217-ended; do
+        form-207-page{102,216,210,213} form-217-paused form-217-ended keys-201-tabbed keys-218-count \
+        keys-220-typed; do
         check test -s "$screenshots/$shot.png"
     done
 fi
@@ -287,6 +295,58 @@ check timeout 60 "$wine" regsvr32 /s /u "$bin/Vireo.dll"
 check key_missing 'HKCR\Vireo.VROObject'
 check key_missing "HKCR\\CLSID\\$clsid"
 check key_missing "HKCR\\TypeLib\\$libid\\1.0"
+
+# --- the Windows Installer package, in a prefix of its own ---------------------------------
+version=$(sed -n 's/^project(Vireo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+msi_dir="$PWD/build/windows"
+program_folder="Program Files/Vireo"
+msiexec() { (cd "$msi_dir" && timeout 120 "$wine" msiexec "$@" /qn >/dev/null 2>&1); }
+registered() {
+    key_exists 'HKCR\Vireo.VROObject\CLSID' && key_exists "HKCR\\CLSID\\$clsid\\InprocServer32" &&
+        key_exists "HKCR\\TypeLib\\$libid\\1.0\\0\\win64" &&
+        [ -s "$WINEPREFIX/drive_c/$program_folder/Vireo.dll" ] &&
+        [ -s "$WINEPREFIX/drive_c/$program_folder/Vireo.tlb" ]
+}
+all_gone() {
+    key_missing 'HKCR\Vireo.VROObject' && key_missing "HKCR\\CLSID\\$clsid" &&
+        key_missing "HKCR\\TypeLib\\$libid" && key_missing "HKCR\\Interface\\{5E1C7A31-8D2B-4C6F-9A41-3B7E2D9F0C11}" &&
+        [ ! -e "$WINEPREFIX/drive_c/$program_folder" ]
+}
+# Nothing but the module and its type library goes in.
+package_holds_the_module_only() {
+    [ "$(msiinfo export "$msi_dir/Vireo-$version.msi" File | awk -F'\t' 'NR > 3 {print $3}' | sort | tr '\n' ' ')" = "Vireo.dll Vireo.tlb " ]
+}
+check package_holds_the_module_only
+timeout 30 "$wineserver" -k >/dev/null 2>&1 || true
+export WINEPREFIX="$PWD/build/windows/wineprefix-msi"
+fresh_prefix
+check msiexec /i "Vireo-$version.msi"
+check registered
+for host in SorrelView.exe Fenwick.exe Larkin.exe Ostrea.exe; do
+    start_host "$host"
+    send '{"op":"writeFile","path":"C:\\KvFenwick\\Rotator.Option","text":"[Description]\nState=2\n"}'
+    send '{"op":"windows","add":"Rotator"}'
+    install_and_uninstall "$host" "$install"
+    stop_host
+done
+check msiexec /x "Vireo-$version.msi"
+check all_gone
+# The same version twice, and a newer one over an older: one working registration, which
+# one uninstall takes back whole.
+check msiexec /i "Vireo-$version.msi"
+check msiexec /i "Vireo-$version.msi"
+check registered
+check msiexec /x "Vireo-$version.msi"
+check all_gone
+check msiexec /i "Vireo-0.0.1.msi"
+check registered
+check msiexec /i "Vireo-$version.msi"
+check registered
+start_host Larkin.exe
+install_and_uninstall Larkin.exe "$install"
+stop_host
+check msiexec /x "Vireo-$version.msi"
+check all_gone
 
 echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -87,6 +87,21 @@ async function answerBox(answer, textPattern) {
   return text;
 }
 
+// The chooser lists `folder` with `name` among its files.
+async function chooserShows(folder, name) {
+  await waitUntil(`the chooser to list ${folder}`, async () => (await textOf(modal.locator('.folder'))) === folder);
+  const files = await modal.locator('select.entries option.file').allTextContents();
+  check(files.some((f) => f.startsWith(`${name} `)), `the chooser lists ${name} in ${folder}: ${files.join(', ')}`);
+}
+
+// Selects the chooser's entry whose text begins with `prefix`.
+async function pickEntry(prefix) {
+  const entries = await modal.locator('select.entries option').allTextContents();
+  const index = entries.findIndex((text) => text.startsWith(prefix));
+  check(index >= 0, `the chooser has no entry ${prefix}: ${entries.join(', ')}`);
+  await modal.locator('select.entries').selectOption({ index });
+}
+
 async function clickTab(host, index, pageNumber) {
   await control(windowOf(host), 201).locator('.tab').nth(index).click();
   await pageOf(host, pageNumber).waitFor({ timeout: WAIT_MS });
@@ -191,6 +206,29 @@ try {
     });
   }
 
+  await step('keyboard', async () => {
+    // The main window by keyboard alone: Ctrl+Tab from the last tab to the first, Tab into
+    // the page's first stop and back, Escape hides the window as its close box does.
+    const main = windowOf(201);
+    await control(main, 201).locator('.tab.selected').focus();
+    await page.keyboard.press('Control+Tab');
+    await pageOf(201, 102).waitFor({ timeout: WAIT_MS });
+    const forms = await api({ op: 'forms', number: 102 });
+    const install = forms.forms[0];
+    const first = install.controls.find((c) => c.style.includes('tabStop') && c.enabled && c.visible);
+    check(first, 'the Install page has a stop');
+    await page.keyboard.press('Tab');
+    const focusedId = () => page.evaluate(() => document.activeElement?.closest('.control')?.dataset.id);
+    await waitUntil('the focus on the page', async () => (await focusedId()) === String(first.id));
+    await page.keyboard.press('Shift+Tab');
+    await waitUntil('the focus on the tabs', async () => (await focusedId()) === '201');
+    await page.keyboard.press('Escape');
+    await waitUntil('the main window to hide', async () => (await main.count()) === 0);
+    await page.locator('#menuItems .menuItem').click();
+    await main.waitFor({ timeout: WAIT_MS });
+    await clickTab(201, 5, 215);
+  });
+
   await step('bridge-set', async () => {
     const bridge = pageOf(201, 215);
     for (const id of [257, 258]) {
@@ -267,6 +305,28 @@ try {
     check(lines >= 30, `only ${lines} lines ran`);
   });
 
+  await step('data-file-chooser', async () => {
+    // The sequence's data file, picked through the chooser: up a folder and back in.
+    await clickTab(201, 1, 202);
+    const dataFile = pageOf(201, 202);
+    const chosen = await textOf(control(dataFile, 222));
+    const folder = chosen.slice(0, chosen.lastIndexOf('\\'));
+    await control(dataFile, 221).click();
+    await modal.waitFor({ timeout: WAIT_MS });
+    await chooserShows(folder, 'demo.dat');
+    await modal.locator('button.up').click();
+    const above = folder.slice(0, folder.lastIndexOf('\\'));
+    const inner = folder.slice(folder.lastIndexOf('\\') + 1);
+    await waitUntil('the folder above', async () => (await textOf(modal.locator('.folder'))) === above);
+    await pickEntry(`[${inner}]`);
+    await modal.locator('select.entries').press('Enter');
+    await chooserShows(folder, 'demo.dat');
+    await pickEntry('demo.dat ');
+    await modal.locator('button[data-answer="choose"]').click();
+    await modal.waitFor({ state: 'detached', timeout: WAIT_MS });
+    await waitUntil('the Data File tab to name demo.dat', async () => /demo\.dat/.test(await textOf(control(dataFile, 223))));
+  });
+
   await step('data-file-graph', async () => {
     await clickTab(201, 1, 202);
     const dataFile = pageOf(201, 202);
@@ -290,7 +350,9 @@ try {
     const calTable = pageOf(201, 204);
     await control(calTable, 221).click();
     await modal.waitFor({ timeout: WAIT_MS });
-    await modal.locator('input.path').fill('C:\\KvSorrel\\Vireo\\TempCal\\two-point.cal');
+    await chooserShows('C:\\KvSorrel\\Vireo\\TempCal', 'two-point.cal');
+    await pickEntry('two-point.cal ');
+    check((await valueOf(modal.locator('input.name'))) === 'two-point.cal', 'picking the table names it');
     await modal.locator('button[data-answer="choose"]').click();
     await modal.waitFor({ state: 'detached', timeout: WAIT_MS });
     await waitUntil('the table to load', async () => (await textOf(control(calTable, 227))) === 'VC-2041');
@@ -308,7 +370,8 @@ try {
     await clickTab(207, 1, 216);
     await control(pageOf(207, 216), 221).click();
     await modal.waitFor({ timeout: WAIT_MS });
-    await modal.locator('input.path').fill('C:\\KvSorrel\\Vireo\\TempCal\\chip7');
+    await modal.locator('input.name').waitFor({ timeout: WAIT_MS });
+    await modal.locator('input.name').fill('C:\\KvSorrel\\Vireo\\TempCal\\chip7');
     await modal.locator('button[data-answer="choose"]').click();
     await modal.waitFor({ state: 'detached', timeout: WAIT_MS });
     const chip = control(pageOf(207, 216), 227);

@@ -188,5 +188,34 @@ TEST(FormInstanceFocus, FocusGoesOnlyToControlsOfTheForm) {
     EXPECT_EQ(redraws, 1);
 }
 
+// Tab reaches what takes input, in the form's order; a run of radio buttons is one group
+// with one stop, and the control after it begins the next group, so the arrow keys stay
+// within the radio buttons.
+TEST(FormKeyboardOrder, StopsAndGroupsFollowTheControlsThatTakeInput) {
+    FormDefinition definition = sampleForm();
+    definition.controls.insert(definition.controls.begin() + 2,
+                               {110, ControlKind::Edit, "", 70, 20, 60, 12, kReadOnly});
+    definition.controls.push_back({111, ControlKind::GroupBox, "Chamber", 0, 38, 60, 40});
+    definition.controls.push_back({112, ControlKind::TabControl, "", 0, 100, 100, 10});
+    definition.controls.push_back({113, ControlKind::RadioButton, "Coarse", 5, 112, 50, 10});
+    definition.controls.push_back({114, ControlKind::RadioButton, "Fine", 60, 112, 50, 10});
+    const FormInstance form(definition);
+    EXPECT_EQ(tabStops(form.definition()),
+              (std::vector<int32_t>{102, 103, 104, 105, 108, 112, 113}));
+    struct Expected {
+        int32_t id;
+        bool group;
+    };
+    const Expected groups[] = {{101, false}, {102, true},  {110, false}, {103, true}, {104, true},
+                               {105, true},  {106, false}, {107, false}, {108, true}, {109, false},
+                               {111, false}, {112, true},  {113, true},  {114, false}};
+    for (const Expected& e : groups) {
+        const ControlDefinition* c = form.control(e.id);
+        ASSERT_NE(c, nullptr) << e.id;
+        EXPECT_EQ((c->style & kGroup) != 0, e.group) << e.id;
+    }
+    EXPECT_EQ(form.control(110)->style & kReadOnly, kReadOnly);  // other styles stay
+}
+
 }  // namespace
 }  // namespace vireo::platform

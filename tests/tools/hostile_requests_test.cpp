@@ -129,6 +129,12 @@ TEST_F(HostileRequests, NoRequestEndsTheProgramOrLeavesItsFolders) {
          R"({"op":"sequence","file":"C:\\ok.seq","run":false})", true, ""},
         {"readFile of a file that is not there", R"({"op":"readFile","path":"C:\\none.txt"})", true,
          ""},
+        {"listFolder through a link out of the root", R"({"op":"listFolder","path":"C:\\out"})",
+         false, "no folder"},
+        {"listFolder above the root", R"({"op":"listFolder","path":"C:\\..\\.."})", false,
+         "no folder"},
+        {"listFolder of a file", R"({"op":"listFolder","path":"C:\\ok.seq"})", false, "no folder"},
+        {"listFolder without a path", R"({"op":"listFolder"})", false, "path"},
     };
     std::vector<std::string> lines;
     for (const auto& c : cases) {
@@ -169,6 +175,31 @@ TEST_F(HostileRequests, NoRequestEndsTheProgramOrLeavesItsFolders) {
         const int status = server.interrupt();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+}
+
+// The chooser's listing: the drive's folders and matching files with their sizes, in name
+// order whatever the case; a link that leads out of the root is not among them.
+TEST_F(HostileRequests, AFolderListsWhatLiesUnderTheRootOnly) {
+    fs::create_directories(root_.path() / "C" / "logs");
+    std::ofstream(root_.path() / "C" / "B.dat") << "12345";
+    std::ofstream(root_.path() / "C" / "a.DAT") << "1";
+    const std::vector<std::string> lines = {
+        R"({"id":1,"op":"listFolder","path":"C:\\"})",
+        R"({"id":2,"op":"listFolder","path":"C:","filter":"*.dat"})",
+        R"({"id":3,"op":"listFolder","path":"C:\\logs","filter":"*.cal;*.dat"})",
+    };
+    int status = -1;
+    const auto responses = runScript(arguments(), lines, work_.path(), status);
+    ASSERT_EQ(responses.size(), 3u);
+    // The host's own folder is there from the start.
+    EXPECT_EQ(dumpJson(member(responses[0], "folders")), R"(["KvSorrel","logs"])");
+    EXPECT_EQ(
+        dumpJson(member(responses[0], "files")),
+        R"([{"name":"a.DAT","size":1},{"name":"B.dat","size":5},{"name":"ok.seq","size":7}])");
+    EXPECT_EQ(dumpJson(member(responses[1], "files")),
+              R"([{"name":"a.DAT","size":1},{"name":"B.dat","size":5}])");
+    EXPECT_TRUE(asBool(member(responses[2], "ok")));
+    EXPECT_EQ(dumpJson(member(responses[2], "files")), "[]");
 }
 
 // Requests outside the protocol's form are refused before anything runs; the page's files

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "ui/forms/editor_forms.hpp"
 #include "ui/forms/form_catalogue.hpp"
 
 namespace vireo::ui {
@@ -46,6 +47,47 @@ TEST(FormCatalogue, EveryFormIsDrawable) {
             }
         }
     }
+}
+
+// Each group of radio buttons is one Tab stop, and Enter presses OK in the editors only:
+// in the measurement dialog it would start a measurement while a count is typed.
+TEST(FormCatalogue, EveryFormHasAKeyboardOrder) {
+    for (const FormDefinition& definition : allForms()) {
+        SCOPED_TRACE(definition.number);
+        const platform::FormInstance form(definition);
+        const auto& controls = form.definition().controls;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].kind != ControlKind::RadioButton ||
+                (i > 0 && controls[i - 1].kind == ControlKind::RadioButton)) {
+                continue;
+            }
+            int stops = 0;
+            for (size_t j = i; j < controls.size() && controls[j].kind == ControlKind::RadioButton;
+                 ++j) {
+                stops += (controls[j].style & platform::kTabStop) != 0;
+            }
+            EXPECT_EQ(stops, 1) << "radio buttons from " << controls[i].id;
+        }
+        const bool editor = definition.number == datafile_editor::kNumber ||
+                            definition.number == comment_editor::kNumber ||
+                            definition.number == cal_coil_editor::kNumber ||
+                            definition.number == torque_sheet::kNumber;
+        if (editor) {
+            const ControlDefinition* ok = form.control(definition.defaultButton);
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(ok->text, "OK");
+        } else {
+            EXPECT_EQ(definition.defaultButton, 0);
+        }
+    }
+}
+
+TEST(FormCatalogue, TheDataFileEditorsTabOrder) {
+    using namespace datafile_editor;
+    const platform::FormInstance form(datafileEditorForm());
+    EXPECT_EQ(platform::tabStops(form.definition()),
+              (std::vector<int32_t>{kBrowse, kTitle, kCreateNew, editor_buttons::kOk,
+                                    editor_buttons::kCancel, editor_buttons::kHelp}));
 }
 
 TEST(FormCatalogue, ThePagesFitTheMainDialogsTabArea) {

@@ -151,6 +151,7 @@ class ControlSession {
     Json choose(const Json& request);
     Json help(const Json& request);
     Json readFile(const Json& request);
+    Json folderListing(const Json& request);
     Json fileFault(const Json& request);
     Json qmap(const Json& request);
     Json sequence(const Json& request);

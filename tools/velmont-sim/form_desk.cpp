@@ -39,7 +39,8 @@ Json styleNames(uint32_t style) {
     static const std::pair<uint32_t, const char*> kNames[] = {
         {platform::kMultiLine, "multiLine"}, {platform::kReadOnly, "readOnly"},
         {platform::kCentred, "centred"},     {platform::kBold, "bold"},
-        {platform::kLiteral, "literal"},
+        {platform::kLiteral, "literal"},     {platform::kTabStop, "tabStop"},
+        {platform::kGroup, "group"},
     };
     Json::array_t names;
     for (const auto& [bit, name] : kNames) {
@@ -251,6 +252,7 @@ Json FormDesk::describe(const Entry& entry) const {
                           {"height", static_cast<int64_t>(definition.height)},
                           {"background", colour(definition.background)},
                           {"focus", static_cast<int64_t>(form.focus())},
+                          {"defaultButton", static_cast<int64_t>(definition.defaultButton)},
                           {"controls", std::move(controls)}};
 }
 

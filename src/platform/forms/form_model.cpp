@@ -5,8 +5,53 @@ namespace vireo::platform {
 FormView::~FormView() = default;
 FormRenderer::~FormRenderer() = default;
 
+namespace {
+
+bool takesInput(const ControlDefinition& c) {
+    switch (c.kind) {
+        case ControlKind::Edit:
+            return (c.style & kReadOnly) == 0;
+        case ControlKind::Button:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::ComboBox:
+        case ControlKind::ListBox:
+        case ControlKind::TabControl:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+FormDefinition markKeyboardOrder(FormDefinition form) {
+    bool inRadioGroup = false;
+    for (ControlDefinition& c : form.controls) {
+        c.style &= ~(kTabStop | kGroup);
+        const bool radio = c.kind == ControlKind::RadioButton;
+        if (takesInput(c) && !(radio && inRadioGroup)) {
+            c.style |= kTabStop | kGroup;
+        } else if (inRadioGroup && !radio) {
+            c.style |= kGroup;  // ends the radio buttons' group
+        }
+        inRadioGroup = radio;
+    }
+    return form;
+}
+
+std::vector<int32_t> tabStops(const FormDefinition& form) {
+    std::vector<int32_t> stops;
+    for (const ControlDefinition& c : form.controls) {
+        if ((c.style & kTabStop) != 0) {
+            stops.push_back(c.id);
+        }
+    }
+    return stops;
+}
+
 FormInstance::FormInstance(FormDefinition definition)
-    : definition_(std::move(definition)), title_(definition_.title) {
+    : definition_(markKeyboardOrder(std::move(definition))), title_(definition_.title) {
     for (const ControlDefinition& control : definition_.controls) {
         if (control.id != kUnnumbered) {
             states_[control.id].text = control.text;

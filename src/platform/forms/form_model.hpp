@@ -34,6 +34,10 @@ enum ControlStyle : uint32_t {
     kCentred = 1u << 2,
     kBold = 1u << 3,
     kLiteral = 1u << 4,  // "&" is shown as it stands, never as a mnemonic marker
+    // Keyboard order, marked by markKeyboardOrder(): Tab stops here; a group begins here
+    // (arrow keys move within a group, one stop per group of radio buttons).
+    kTabStop = 1u << 5,
+    kGroup = 1u << 6,
 };
 
 // The id of controls that nothing addresses (fixed labels, frames); they keep no live state.
@@ -63,7 +67,16 @@ struct FormDefinition {
     int16_t height = 0;
     std::vector<ControlDefinition> controls;
     Rgb background = kPlatformBackground;  // of the form and of its controls
+    int32_t defaultButton = 0;             // what Enter presses; 0: none
 };
+
+// Marks the controls a person reaches with Tab, in the form's order, and where each group
+// of them begins: every control that takes input, a run of radio buttons as one group with
+// one stop. Labels, frames, progress bars and read-only edits take no input and are skipped.
+FormDefinition markKeyboardOrder(FormDefinition form);
+
+// The Tab stops of a form in their order.
+std::vector<int32_t> tabStops(const FormDefinition& form);
 
 // Where a page is shown: the tab control `control` of the form `form`.
 struct PageHost {

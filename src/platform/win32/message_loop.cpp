@@ -1,5 +1,7 @@
 #include "platform/win32/message_loop.hpp"
 
+#include "platform/win32/win32_form_renderer.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -148,9 +150,12 @@ bool MessageLoop::pumpMessages(bool& dispatched) {
             PostQuitMessage(static_cast<int>(message.wParam));  // for the outer loops too
             return false;
         }
+        dispatched = true;
+        if (translateFormKey(message)) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
-        dispatched = true;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // Common controls need the declarations above first.
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -26,6 +27,9 @@ struct Win32FormRenderer::OpenWindows {
 namespace {
 
 constexpr UINT kModelChanged = WM_APP + 17;  // wParam: control id, 0 for the form
+constexpr UINT kNextTab = WM_APP + 18;       // wParam: 1 backwards
+constexpr UINT kTabKey = WM_APP + 20;        // wParam: 1 backwards
+constexpr UINT kFocusMoved = WM_APP + 19;    // lParam: the control that has it now
 
 template <typename Handle>
 struct GdiDeleter {
@@ -109,7 +113,7 @@ struct ControlClass {
     const char* name = nullptr;
 };
 
-ControlClass controlClass(const ControlDefinition& c) {
+ControlClass kindClass(const ControlDefinition& c) {
     const bool multiLine = has(c, kMultiLine);
     const bool centred = has(c, kCentred);
     switch (c.kind) {
@@ -121,8 +125,8 @@ ControlClass controlClass(const ControlDefinition& c) {
             return {style | (has(c, kLiteral) ? SS_NOPREFIX : 0), 0, 0x0082};
         }
         case ControlKind::Edit: {
-            DWORD style = WS_TABSTOP;
-            style |= multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
+            DWORD style =
+                multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
             style |= has(c, kReadOnly) ? ES_READONLY : 0;
             style |= isLog(c) ? WS_VSCROLL : 0;  // earlier lines stay within reach
             style |= centred ? ES_CENTER : 0;
@@ -132,8 +136,8 @@ ControlClass controlClass(const ControlDefinition& c) {
         case ControlKind::CheckBox:
         case ControlKind::RadioButton:
         case ControlKind::GroupBox: {
-            DWORD style = c.kind == ControlKind::Button        ? BS_PUSHBUTTON | WS_TABSTOP
-                          : c.kind == ControlKind::CheckBox    ? BS_AUTOCHECKBOX | WS_TABSTOP
+            DWORD style = c.kind == ControlKind::Button        ? BS_PUSHBUTTON
+                          : c.kind == ControlKind::CheckBox    ? BS_AUTOCHECKBOX
                           : c.kind == ControlKind::RadioButton ? BS_AUTORADIOBUTTON
                                                                : BS_GROUPBOX;
             style |= centred ? BS_CENTER : 0;
@@ -141,16 +145,27 @@ ControlClass controlClass(const ControlDefinition& c) {
             return {style, 0, 0x0080};
         }
         case ControlKind::ComboBox:
-            return {CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 0x0085};
+            return {CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0x0085};
         case ControlKind::ListBox:
-            return {LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 0x0083};
+            return {LBS_NOTIFY | WS_VSCROLL, WS_EX_CLIENTEDGE, 0x0083};
         case ControlKind::TabControl:
             // Pages are its siblings above it: it must not paint over them.
-            return {WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, "SysTabControl32"};
+            return {WS_CLIPSIBLINGS, 0, 0, "SysTabControl32"};
         case ControlKind::ProgressBar:
             return {0, 0, 0, "msctls_progress32"};
     }
     return {};
+}
+
+// The kind's class with the form's keyboard order and default button.
+ControlClass controlClass(const ControlDefinition& c, int32_t defaultButton) {
+    ControlClass kind = kindClass(c);
+    kind.style |= has(c, kTabStop) ? WS_TABSTOP : 0;
+    kind.style |= has(c, kGroup) ? WS_GROUP : 0;
+    if (c.kind == ControlKind::Button && c.id == defaultButton && c.id != kUnnumbered) {
+        kind.style |= BS_DEFPUSHBUTTON;
+    }
+    return kind;
 }
 
 // An in-memory dialog template (DLGTEMPLATE and its items), as the resource compiler
@@ -172,7 +187,7 @@ class DialogTemplate {
         add16(8);
         addText("MS Shell Dlg");
         for (const ControlDefinition& control : form.controls) {
-            addControl(control);
+            addControl(control, form.defaultButton);
         }
     }
     const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
@@ -195,9 +210,9 @@ class DialogTemplate {
             add16(0);
         }
     }
-    void addControl(const ControlDefinition& c) {
+    void addControl(const ControlDefinition& c, int32_t defaultButton) {
         alignToDword();
-        const ControlClass kind = controlClass(c);
+        const ControlClass kind = controlClass(c, defaultButton);
         add32(WS_CHILD | WS_VISIBLE | kind.style);
         add32(kind.extendedStyle);
         addShort(c.x);
@@ -250,6 +265,55 @@ void setTabItems(HWND tab, const std::vector<std::string>& items) {
     }
 }
 
+bool usable(HWND control) {
+    return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+// The windows Tab reaches in `form` (shown in `window`), in the form's keyboard order: a
+// group of radio buttons by its checked button (its first usable one when none is), the
+// pages of a tab control right after it. The dialog manager would follow the windows'
+// stacking instead, where a page lies above its tab control to be drawn over it.
+void collectStops(const FormInstance& form, HWND window,
+                  const Win32FormRenderer::OpenWindows& windows, std::vector<HWND>& stops) {
+    const auto& controls = form.definition().controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const ControlDefinition& c = controls[i];
+        if (has(c, kTabStop) && c.kind == ControlKind::RadioButton) {
+            HWND chosen = nullptr;
+            for (size_t j = i;
+                 j < controls.size() && controls[j].kind == ControlKind::RadioButton &&
+                 (j == i || !has(controls[j], kGroup));
+                 ++j) {
+                HWND radio = GetDlgItem(window, controls[j].id);
+                if (!usable(radio)) {
+                    continue;
+                }
+                if (chosen == nullptr || SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+                    const bool checked = SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                    chosen = radio;
+                    if (checked) {
+                        break;
+                    }
+                }
+            }
+            if (chosen != nullptr) {
+                stops.push_back(chosen);
+            }
+        } else if (has(c, kTabStop) && usable(GetDlgItem(window, c.id))) {
+            stops.push_back(GetDlgItem(window, c.id));
+        }
+        if (c.kind != ControlKind::TabControl) {
+            continue;
+        }
+        for (const auto& [page, pageWindow] : windows.byForm) {
+            const PageHost host = page->pageHost();
+            if (host.form == &form && host.control == c.id && IsWindowVisible(pageWindow)) {
+                collectStops(*page, pageWindow, windows, stops);
+            }
+        }
+    }
+}
+
 class Win32FormView final : public FormView {
   public:
     Win32FormView(FormInstance& form, HWND parentWindow,
@@ -278,6 +342,15 @@ class Win32FormView final : public FormView {
     Win32FormView(const Win32FormView&) = delete;
     Win32FormView& operator=(const Win32FormView&) = delete;
 
+    // The view of a form's window; null for another window.
+    static const Win32FormView* of(HWND window) {
+        if (window == nullptr || GetPropA(window, kFormWindowProperty) == nullptr) {
+            return nullptr;
+        }
+        return reinterpret_cast<const Win32FormView*>(GetWindowLongPtrW(window, DWLP_USER));
+    }
+    int32_t defaultButton() const { return form_.definition().defaultButton; }
+
   private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
         if (message == WM_INITDIALOG) {
@@ -292,7 +365,22 @@ class Win32FormView final : public FormView {
             case kModelChanged:
                 view->apply(static_cast<int32_t>(w));
                 return TRUE;
+            case kNextTab:
+                view->nextTab(w != 0);
+                return TRUE;
+            case kTabKey:
+                view->nextStop(w != 0);
+                return TRUE;
+            case kFocusMoved:
+                view->learnFocus(reinterpret_cast<HWND>(l));
+                return TRUE;
             case WM_COMMAND:
+                // Escape, as the dialog manager reports it: the close box, unless the form
+                // has a control of that number to press.
+                if (LOWORD(w) == IDCANCEL && l == 0) {
+                    view->form_.requestClose();
+                    return TRUE;
+                }
                 view->command(LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
                 return TRUE;
             case WM_NOTIFY:
@@ -342,6 +430,9 @@ class Win32FormView final : public FormView {
             if (has(definition.controls[i], kBold)) {
                 SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(boldFont()), FALSE);
             }
+        }
+        if (definition.defaultButton != 0) {
+            SendMessageW(window, DM_SETDEFID, static_cast<WPARAM>(definition.defaultButton), 0);
         }
         form_.setObserver([window](int32_t id) {
             PostMessageW(window, kModelChanged, static_cast<WPARAM>(id), 0);
@@ -426,6 +517,54 @@ class Win32FormView final : public FormView {
                 break;
         }
         undoIfRefused(id, result);
+    }
+
+    // The next (or previous) tab of the form's tab control, as the user's selection; the
+    // focus goes to the tab control, out of the page that goes away.
+    void nextTab(bool backwards) {
+        for (const ControlDefinition& c : form_.definition().controls) {
+            if (c.kind != ControlKind::TabControl) {
+                continue;
+            }
+            const ControlState s = form_.state(c.id);
+            const auto count = static_cast<int32_t>(s.items.size());
+            if (!s.enabled || !s.visible || count == 0) {
+                continue;
+            }
+            const int32_t next = (s.selection + (backwards ? count - 1 : 1) + count) % count;
+            if (form_.select(c.id, next) == ActResult::Taken) {
+                learnFocus(controlWindow(c.id));
+                SetFocus(controlWindow(c.id));
+            }
+            return;
+        }
+    }
+
+    void nextStop(bool backwards) {
+        std::vector<HWND> stops;
+        collectStops(form_, window_, *windows_, stops);
+        if (stops.empty()) {
+            return;
+        }
+        const auto count = static_cast<ptrdiff_t>(stops.size());
+        const auto at = std::find(stops.begin(), stops.end(), GetFocus()) - stops.begin();
+        const ptrdiff_t next =
+            at == count ? (backwards ? count - 1 : 0) : (at + (backwards ? count - 1 : 1)) % count;
+        // As the dialog manager moves it: the default button follows, an edit's text is
+        // selected.
+        SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[next]), TRUE);
+    }
+
+    // The keyboard moved the focus: the model learns where, without moving it again.
+    void learnFocus(HWND control) {
+        const auto& controls = form_.definition().controls;
+        for (size_t i = 0; i < controls_.size(); ++i) {
+            if (controls_[i] == control && controls[i].id != kUnnumbered) {
+                focused_ = controls[i].id;
+                form_.setFocus(controls[i].id);
+                return;
+            }
+        }
     }
 
     // True when it was a tab change, which the model learns.
@@ -570,6 +709,63 @@ class Win32FormView final : public FormView {
 };
 
 }  // namespace
+
+namespace {
+
+// The form whose control has the focus learns it.
+void learnFocus() {
+    if (HWND focus = GetFocus(); focus != nullptr) {
+        HWND holder = GetParent(focus);
+        if (holder != nullptr && GetPropA(holder, kFormWindowProperty) != nullptr) {
+            SendMessageW(holder, kFocusMoved, 0, reinterpret_cast<LPARAM>(focus));
+        }
+    }
+}
+
+}  // namespace
+
+bool translateFormKey(MSG& message) {
+    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST || message.hwnd == nullptr) {
+        return false;
+    }
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    if (root == nullptr || GetPropA(root, kFormWindowProperty) == nullptr) {
+        return false;
+    }
+    // Once the keyboard is in use the focus is drawn, and with Alt the mnemonics too.
+    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+        const WORD cues =
+            message.message == WM_SYSKEYDOWN ? UISF_HIDEFOCUS | UISF_HIDEACCEL : UISF_HIDEFOCUS;
+        SendMessageW(root, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, cues), 0);
+    }
+    // Tab itself, unless the control wants it (a multi-line edit), follows the forms' own
+    // order; Ctrl+Tab changes the tab.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
+        (SendMessageW(message.hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&message)) &
+         (DLGC_WANTTAB | DLGC_WANTMESSAGE)) == 0) {
+        const WPARAM backwards = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
+        SendMessageW(root, GetKeyState(VK_CONTROL) < 0 ? kNextTab : kTabKey, backwards, 0);
+        learnFocus();
+        return true;
+    }
+    // Enter in a window without a default button presses nothing, unless the focus is on a
+    // button (pressed as ever) or in a control that takes Enter itself. The dialog manager
+    // would press the button that last had the focus.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        const auto code = SendMessageW(message.hwnd, WM_GETDLGCODE, VK_RETURN,
+                                       reinterpret_cast<LPARAM>(&message));
+        const Win32FormView* view = Win32FormView::of(root);
+        if ((code & (DLGC_WANTMESSAGE | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) == 0 &&
+            view != nullptr && view->defaultButton() == 0) {
+            return true;
+        }
+    }
+    if (!IsDialogMessageA(root, &message)) {
+        return false;
+    }
+    learnFocus();
+    return true;
+}
 
 Win32FormRenderer::Win32FormRenderer() : windows_(std::make_shared<OpenWindows>()) {}
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -10,6 +12,11 @@ namespace vireo::platform {
 // The window property that marks a form's window: a dialog of the process, yet no
 // message box, whatever its controls.
 inline constexpr char kFormWindowProperty[] = "VireoFormWindow";
+
+// A key for one of the forms' windows goes to the dialog manager, as in a standard dialog
+// (Tab, arrows, Enter, Escape, mnemonics); Ctrl+Tab changes the tab of the window's tab
+// control. True when the key was taken: the message loop must not dispatch it again.
+bool translateFormKey(MSG& message);
 
 // Renders forms as Win32 dialogs built from their definitions: a modeless dialog per form,
 // a page as a child dialog over its host's tab control. Model changes from any thread

@@ -27,6 +27,7 @@ void addButtonRow(FormDefinition& form) {
         control(editor_buttons::kCancel, ControlKind::Button, "Cancel", right - 108, y, 50, 14));
     form.controls.push_back(
         control(editor_buttons::kHelp, ControlKind::Button, "Help", right - 50, y, 50, 14));
+    form.defaultButton = editor_buttons::kOk;
 }
 
 // Both pages of the sheet have one size; its tab control is made to hold them.
@@ -110,11 +111,13 @@ FormDefinition torqueSheetForm() {
     const ControlDefinition ok = control(kOk, ControlKind::Button, "OK", 112, 186, 48, 14);
     const ControlDefinition cancel =
         control(kCancel, ControlKind::Button, "Cancel", 164, 186, 48, 14);
-    return {kNumber,
-            "Torque Measurement",
-            271,
-            207,
-            {tabs, ok, cancel, buttonOneStepOn(ok, cancel, kHelp, "Help")}};
+    FormDefinition form{kNumber,
+                        "Torque Measurement",
+                        271,
+                        207,
+                        {tabs, ok, cancel, buttonOneStepOn(ok, cancel, kHelp, "Help")}};
+    form.defaultButton = kOk;
+    return form;
 }
 
 FormDefinition torqueStandardPageForm() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "folder_listing.hpp"
 #include "ops/op_replies.hpp"
 
 namespace vireo::tools {
@@ -48,6 +49,13 @@ Json ControlSession::readFile(const Json& request) {
         return failure(request, "cannot read " + path);
     }
     return success(request, {{"exists", true}, {"text", *text}});
+}
+
+// What a file chooser shows of a folder of the host's disk.
+Json ControlSession::folderListing(const Json& request) {
+    FolderListing listing = listFolder(parts_.files, request);
+    return listing.error.empty() ? success(request, std::move(listing.members))
+                                 : failure(request, listing.error);
 }
 
 // A disk that refuses writes below a path, or fills up after some bytes, until cleared.

@@ -46,6 +46,7 @@ constexpr MemberRule kLibrary[] = {
     {"withhold", T::Text}, {"withholdEntry", T::Text}, {"clear", T::Flag}};
 constexpr MemberRule kWriteFile[] = {{"path", T::Text}, {"text", T::Text}};
 constexpr MemberRule kReadFile[] = {{"path", T::Text}};
+constexpr MemberRule kListFolder[] = {{"path", T::Text}, {"filter", T::Text}};
 constexpr MemberRule kFileFault[] = {
     {"denyWrites", T::Text}, {"diskFullAfter", T::Integer}, {"clear", T::Flag}};
 constexpr MemberRule kQmap[] = {
@@ -92,6 +93,7 @@ std::span<const ControlSession::Op> ControlSession::ops() {
         {"help", &ControlSession::help, kHelp},
         {"writeFile", &ControlSession::writeFile, kWriteFile},
         {"readFile", &ControlSession::readFile, kReadFile},
+        {"listFolder", &ControlSession::folderListing, kListFolder},
         {"fileFault", &ControlSession::fileFault, kFileFault},
         {"platform", &ControlSession::platformModel, kPlatform},
         {"can", &ControlSession::canModule, kCan},
