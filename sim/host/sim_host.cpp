@@ -135,6 +135,7 @@ void SimHost::buildOperations() {
     add("SetHoldoffState", 1, [this](Args a) {
         if (intAt(a, 0) == -1) {
             ++holdoffReleases_;
+            tellCompletion();
         }
         return 0;
     });
@@ -153,8 +154,12 @@ void SimHost::buildOperations() {
             std::lock_guard lock(mutex_);
             controller = controller_;
         }
+        const int32_t released = sorrel_.releases();
         const ControllerReply reply =
             controller ? controller(textAt(a, 0)) : sorrel_.answer(textAt(a, 0));
+        if (sorrel_.releases() != released) {
+            tellCompletion();
+        }
         a[1].assign(Variant::text(reply.reply));
         a[2].assign(Variant::text(reply.error));
         return reply.result;
@@ -242,6 +247,23 @@ std::vector<std::string_view> SimHost::operationNames() {
         names.push_back(operation.name);
     }
     return names;
+}
+
+void SimHost::setCompletionListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    completionListener_ = std::move(listener);
+}
+
+// Told outside the lock: the listener may call back into the host.
+void SimHost::tellCompletion() {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = completionListener_;
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 std::vector<HostCall> SimHost::calls() const {

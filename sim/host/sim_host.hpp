@@ -40,6 +40,8 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     // Sequence commands reported complete: SetHoldoffState(-1) calls that the host ran and
     // "HOLDOFF -1" commands its own controller answered.
     int32_t completions() const { return holdoffReleases_ + sorrel_.releases(); }
+    // Hears each completion, on the thread that reported it; empty: nobody.
+    void setCompletionListener(std::function<void()> listener);
     SorrelController& controller() { return sorrel_; }
 
     std::vector<HostCall> calls() const;
@@ -73,6 +75,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     ~SimHost() override;
 
   private:
+    void tellCompletion();
     using Args = std::span<automation::Variant>;
     void buildOperations();
     void add(std::string_view name, size_t count, std::function<int32_t(Args)> body);
@@ -89,6 +92,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     std::optional<double> magnetLimit_;
     Controller controller_;
     std::function<void(const HostCall&)> callListener_;
+    std::function<void()> completionListener_;
     std::vector<std::string> qmapNames_;
     std::vector<double> qmapValues_;
     int32_t qmapLoadResult_ = 0;
