@@ -339,7 +339,6 @@ void SequenceRunner::startCommand() {
     }
     // Armed before the call: three of the commands complete inside it.
     run.armed = host_.completions();
-    run.awaitingCompletion = true;
     const std::string parameters =
         stored.size() > step.keyword.size() ? stored.substr(step.keyword.size() + 1) : "";
     Variant result;
@@ -348,7 +347,9 @@ void SequenceRunner::startCommand() {
         fail("the plug-in could not run the line");
         return;
     }
-    // Until the completion is posted, only the timeout is looked at.
+    // Until the completion is posted, only the timeout is looked at. One posted while the
+    // call still ran (a loop inside it) is seen here.
+    run.awaitingCompletion = true;
     waitFor([this, armed = run.armed] { return host_.completions() > armed; },
             [] { return std::numeric_limits<int64_t>::max(); }, "the command's completion");
 }
@@ -356,7 +357,7 @@ void SequenceRunner::startCommand() {
 // Looked at a millisecond on: by then the plug-in's thread that reported it has gone its
 // way, so what runs next never races with it and a run on the virtual clock repeats.
 void SequenceRunner::commandCompleted() {
-    if (run_->awaitingCompletion) {
+    if (run_->awaitingCompletion && run_->done) {
         stopTimer();
         armTimer(std::min(clockNow() + 1, run_->limitMs));
     }
@@ -375,6 +376,9 @@ void SequenceRunner::waitFor(std::function<bool()> done, std::function<int64_t()
 void SequenceRunner::look() {
     stopTimer();
     Run& run = *run_;
+    if (!run.done) {
+        return;  // nothing waited for
+    }
     if (run.done()) {
         endLine();
         return;
