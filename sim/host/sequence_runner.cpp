@@ -20,6 +20,10 @@ int64_t clockNow() {
     return platform::services().clock->elapsedMs();
 }
 
+platform::EventLoop& loop() {
+    return *platform::services().loop;
+}
+
 // Clock milliseconds of a number of seconds, saturating.
 int64_t toClockMs(double seconds) {
     const double ms = seconds * 1000.0;
@@ -27,6 +31,11 @@ int64_t toClockMs(double seconds) {
         return 0;
     }
     return ms >= 9.0e18 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(ms);
+}
+
+int64_t saturatingSum(int64_t a, int64_t b) {
+    return b > std::numeric_limits<int64_t>::max() - a ? std::numeric_limits<int64_t>::max()
+                                                       : a + b;
 }
 
 // The folder of a data-file line's path, "C:\Data\" for VRODF "C:\Data\x.dat" ...
@@ -43,8 +52,39 @@ std::string dataFileFolder(std::string_view stored) {
 
 }  // namespace
 
+struct SequenceRunner::Run {
+    uint64_t number = 0;  // tells a late move of an earlier run from this run's own
+    std::vector<SequenceStep> steps;
+    Result result;
+    Finished finished;
+    std::vector<std::string> watched;
+    Snapshot before;
+    int64_t startMs = 0;
+    size_t runnable = 0;
+    size_t index = 0;  // the line running, or next to run
+    size_t stepNumber = 0;
+    LineEvent event;
+    // What the line waits for, when it waits.
+    std::function<bool()> done;
+    std::function<int64_t()> nextLook;
+    std::string what;
+    int64_t limitMs = 0;
+    bool awaitingCompletion = false;
+    int32_t armed = 0;  // completions before the command ran
+    platform::EventLoop::TimerId timer = 0;
+};
+
 SequenceRunner::SequenceRunner(automation::Dispatch& option, SimHost& host)
-    : option_(option), host_(host) {}
+    : option_(option), host_(host), self_(std::make_shared<SequenceRunner*>(this)) {}
+
+SequenceRunner::~SequenceRunner() {
+    self_.reset();
+    if (run_) {
+        stopTimer();
+        host_.setCompletionListener({});
+        host_.platform().change([](PlatformModel::State& s) { s.macroRunning = false; });
+    }
+}
 
 automation::Status SequenceRunner::callOption(std::string_view name, std::vector<Variant> args,
                                               Variant& result) {
@@ -116,79 +156,6 @@ SequenceRunner::Result SequenceRunner::load(std::string_view text) {
     return loadSteps(text, steps);
 }
 
-bool SequenceRunner::waitFor(const std::function<bool()>& done, std::string_view what,
-                             std::string& error, int64_t dueMs) {
-    const int64_t limit = toClockMs(timeoutS_);
-    const int64_t start = clockNow();
-    platform::EventLoop& loop = *platform::services().loop;
-    // Woken when it is due, not at whatever timer comes next.
-    if (dueMs > start && dueMs - start < limit && loop.runUntil(done, dueMs - start)) {
-        return true;
-    }
-    if (loop.runUntil(done, std::max<int64_t>(limit - (clockNow() - start), 0))) {
-        return true;
-    }
-    if (clockNow() - start < limit) {
-        error = std::string(what) + ": the host is closing";
-    } else {
-        error = std::string(what) + platform::formatC(" did not come within %g s", timeoutS_);
-    }
-    return false;
-}
-
-bool SequenceRunner::runStep(const SequenceStep& step, const std::string& stored, int32_t& holdoffs,
-                             std::string& error) {
-    PlatformModel& platform = host_.platform();
-    switch (step.kind) {
-        case Kind::Skip:
-            return true;
-        case Kind::Temperature:
-            platform.setTemperature(step.value, step.rate, platform.state().temperatureMode);
-            return true;
-        case Kind::Field:
-            platform.setField(step.value, step.rate);
-            return true;
-        case Kind::WaitTemperature:
-            return waitFor([&] { return platform.state().temperatureStatus == 1; },
-                           "the settled temperature", error);
-        case Kind::WaitField:
-            return waitFor([&] { return platform.state().fieldStatus == 1; }, "the settled field",
-                           error);
-        case Kind::WaitSeconds: {
-            const int64_t until = clockNow() + toClockMs(step.value);
-            return waitFor([&] { return clockNow() >= until; }, "the end of the wait", error);
-        }
-        case Kind::Move:
-            platform.moveRotator(step.value, step.rate);
-            return true;
-        case Kind::WaitMove:
-            return waitFor([&] { return platform.state().rotatorStatus == PlatformModel::kStable; },
-                           "the settled rotator", error, platform.rotatorArrivalMs());
-        case Kind::Command:
-            break;
-    }
-    int32_t handle = 0;
-    for (const auto& [h, keyword] : host_.registeredMeasurements()) {
-        if (keyword == step.keyword) {
-            handle = h;
-        }
-    }
-    // Armed before the call: three of the commands complete inside it.
-    const int32_t armed = host_.completions();
-    const std::string parameters =
-        stored.size() > step.keyword.size() ? stored.substr(step.keyword.size() + 1) : "";
-    Variant result;
-    if (callOption("RunSequenceMeasurement", {handle, Variant::text(parameters)}, result) !=
-        automation::kOk) {
-        error = "the plug-in could not run the line";
-        return false;
-    }
-    const bool completed =
-        waitFor([&] { return host_.completions() > armed; }, "the command's completion", error);
-    holdoffs = host_.completions() - armed;
-    return completed;
-}
-
 std::vector<std::string> SequenceRunner::folders(const std::vector<std::string>& stored) const {
     std::vector<std::string> list = dataFolders_;
     for (const std::string& line : stored) {
@@ -223,68 +190,277 @@ SequenceRunner::Snapshot SequenceRunner::snapshot(const std::vector<std::string>
     return found;
 }
 
-SequenceRunner::Result SequenceRunner::run(std::string_view text) {
-    std::vector<SequenceStep> steps;
-    Result result = loadSteps(text, steps);
-    if (!result.ok) {
-        return result;
+bool SequenceRunner::start(std::string_view text, Finished finished) {
+    if (run_) {
+        return false;
     }
-    const int64_t start = clockNow();
+    auto run = std::make_unique<Run>();
+    run->number = ++runsStarted_;
+    run->result = loadSteps(text, run->steps);
+    if (!run->result.ok) {
+        finished(run->result);
+        return true;
+    }
+    run->startMs = clockNow();
     Variant answer;
     if (callOption("SubmitDatafile", {Variant::text(""), int32_t{0}}, answer) != automation::kOk ||
         answer.toInt32().value_or(1) != 0) {
-        result.ok = false;
-        result.error = "the plug-in did not let the sequence start";
+        run->result.ok = false;
+        run->result.error = "the plug-in did not let the sequence start";
+        finished(run->result);
+        return true;
+    }
+    run->finished = std::move(finished);
+    run->watched = folders(run->result.stored);
+    run->before = snapshot(run->watched);
+    run->runnable = static_cast<size_t>(
+        std::count_if(run->steps.begin(), run->steps.end(),
+                      [](const SequenceStep& s) { return s.kind != Kind::Skip; }));
+    run_ = std::move(run);
+    host_.platform().change([](PlatformModel::State& s) { s.macroRunning = true; });
+    // Reported on the plug-in's threads; the engine hears of it through its loop, as a
+    // host hears a call marshalled to its window.
+    host_.setCompletionListener([this, self = std::weak_ptr(self_), number = run_->number] {
+        loop().post([this, self, number] {
+            if (self.lock() && run_ && run_->number == number) {
+                commandCompleted();
+            }
+        });
+    });
+    post([this] { startLine(); });
+    return true;
+}
+
+SequenceRunner::Result SequenceRunner::run(std::string_view text) {
+    Result result;
+    bool ended = false;
+    if (!start(text, [&](const Result& r) {
+            result = r;
+            ended = true;
+        })) {
+        result.error = "a sequence runs already";
         return result;
     }
-    const std::vector<std::string> watched = folders(result.stored);
-    const Snapshot before = snapshot(watched);
-    host_.platform().change([](PlatformModel::State& s) { s.macroRunning = true; });
-    const auto runnable = static_cast<size_t>(std::count_if(
-        steps.begin(), steps.end(), [](const SequenceStep& s) { return s.kind != Kind::Skip; }));
-    size_t stepNumber = 0;
-    for (size_t i = 0; i < steps.size() && result.ok; ++i) {
-        const SequenceStep& step = steps[i];
-        if (step.kind == Kind::Skip) {
-            continue;
+    if (!ended && !loop().runUntil([&] { return ended; }) && run_) {
+        fail(run_->what.empty() ? std::string("the host is closing")
+                                : run_->what + ": the host is closing");
+    }
+    return result;
+}
+
+void SequenceRunner::post(std::function<void()> move) {
+    loop().post([this, self = std::weak_ptr(self_), number = run_->number, move = std::move(move)] {
+        if (self.lock() && run_ && run_->number == number) {
+            move();
         }
-        LineEvent event;
-        event.line = i + 1;
-        event.step = ++stepNumber;
-        event.steps = runnable;
-        event.text = step.text;
-        event.clockMs = clockNow();
-        event.command = step.kind == Kind::Command;
-        if (event.command) {
-            event.stored = result.stored[i];
-            event.editor = result.editor[i];
-        }
-        emit(event);
-        std::string error;
-        if (!runStep(step, result.stored[i], event.holdoffs, error)) {
-            result.ok = false;
-            result.line = i + 1;
-            result.error = platform::formatC("line %lu: %s: %s", static_cast<unsigned long>(i + 1),
-                                             step.text.c_str(), error.c_str());
+    });
+}
+
+void SequenceRunner::startLine() {
+    Run& run = *run_;
+    while (run.index < run.steps.size() && run.steps[run.index].kind == Kind::Skip) {
+        ++run.index;
+    }
+    if (run.index == run.steps.size()) {
+        finish();
+        return;
+    }
+    const SequenceStep& step = run.steps[run.index];
+    LineEvent& event = run.event;
+    event = {};
+    event.line = run.index + 1;
+    event.step = ++run.stepNumber;
+    event.steps = run.runnable;
+    event.text = step.text;
+    event.clockMs = clockNow();
+    event.command = step.kind == Kind::Command;
+    if (event.command) {
+        event.stored = run.result.stored[run.index];
+        event.editor = run.result.editor[run.index];
+    }
+    emit(event);
+
+    PlatformModel& platform = host_.platform();
+    const auto poll = [] { return clockNow() + kStatusPollMs; };
+    switch (step.kind) {
+        case Kind::Skip:
+            break;
+        case Kind::Temperature:
+            platform.setTemperature(step.value, step.rate, platform.state().temperatureMode);
+            endLine();
+            break;
+        case Kind::Field:
+            platform.setField(step.value, step.rate);
+            endLine();
+            break;
+        case Kind::Move:
+            platform.moveRotator(step.value, step.rate);
+            endLine();
+            break;
+        case Kind::WaitTemperature:
+            waitFor([&platform] { return platform.state().temperatureStatus == 1; }, poll,
+                    "the settled temperature");
+            break;
+        case Kind::WaitField:
+            waitFor([&platform] { return platform.state().fieldStatus == 1; }, poll,
+                    "the settled field");
+            break;
+        case Kind::WaitMove:
+            // Looked at on arrival; one put somewhere by hand is looked at now and then.
+            waitFor(
+                [&platform] { return platform.state().rotatorStatus == PlatformModel::kStable; },
+                [&platform, poll] {
+                    const int64_t arrival = platform.rotatorArrivalMs();
+                    return arrival > clockNow() ? arrival : poll();
+                },
+                "the settled rotator");
+            break;
+        case Kind::WaitSeconds: {
+            const int64_t until = saturatingSum(clockNow(), toClockMs(step.value));
+            waitFor([until] { return clockNow() >= until; }, [until] { return until; },
+                    "the end of the wait");
             break;
         }
-        event.start = false;
-        event.clockMs = clockNow();
-        emit(event);
+        case Kind::Command:
+            startCommand();
+            break;
     }
+}
+
+void SequenceRunner::startCommand() {
+    Run& run = *run_;
+    const SequenceStep& step = run.steps[run.index];
+    const std::string& stored = run.result.stored[run.index];
+    int32_t handle = 0;
+    for (const auto& [h, keyword] : host_.registeredMeasurements()) {
+        if (keyword == step.keyword) {
+            handle = h;
+        }
+    }
+    // Armed before the call: three of the commands complete inside it.
+    run.armed = host_.completions();
+    const std::string parameters =
+        stored.size() > step.keyword.size() ? stored.substr(step.keyword.size() + 1) : "";
+    Variant result;
+    if (callOption("RunSequenceMeasurement", {handle, Variant::text(parameters)}, result) !=
+        automation::kOk) {
+        fail("the plug-in could not run the line");
+        return;
+    }
+    // Until the completion is posted, only the timeout is looked at. One posted while the
+    // call still ran (a loop inside it) is seen here.
+    run.awaitingCompletion = true;
+    waitFor([this, armed = run.armed] { return host_.completions() > armed; },
+            [] { return std::numeric_limits<int64_t>::max(); }, "the command's completion");
+}
+
+// Looked at a millisecond on: by then the plug-in's thread that reported it has gone its
+// way, so what runs next never races with it and a run on the virtual clock repeats.
+void SequenceRunner::commandCompleted() {
+    if (run_->awaitingCompletion && run_->done) {
+        stopTimer();
+        armTimer(std::min(clockNow() + 1, run_->limitMs));
+    }
+}
+
+void SequenceRunner::waitFor(std::function<bool()> done, std::function<int64_t()> nextLook,
+                             std::string what) {
+    Run& run = *run_;
+    run.done = std::move(done);
+    run.nextLook = std::move(nextLook);
+    run.what = std::move(what);
+    run.limitMs = saturatingSum(clockNow(), toClockMs(timeoutS_));
+    look();
+}
+
+void SequenceRunner::look() {
+    stopTimer();
+    Run& run = *run_;
+    if (!run.done) {
+        return;  // nothing waited for
+    }
+    if (run.done()) {
+        endLine();
+        return;
+    }
+    const int64_t now = clockNow();
+    if (now >= run.limitMs) {
+        fail(run.what + platform::formatC(" did not come within %g s", timeoutS_));
+        return;
+    }
+    armTimer(std::min(std::max(run.nextLook(), now + 1), run.limitMs));
+}
+
+void SequenceRunner::armTimer(int64_t atMs) {
+    // A timer's period is 32 bits: a later look comes in several.
+    const int64_t period = std::clamp<int64_t>(atMs - clockNow(), 1, 0x7fffffff);
+    run_->timer = loop().setTimer(static_cast<uint32_t>(period),
+                                  [this, self = std::weak_ptr(self_), number = run_->number, atMs] {
+                                      if (!self.lock() || !run_ || run_->number != number) {
+                                          return;
+                                      }
+                                      if (clockNow() >= atMs) {
+                                          look();
+                                      } else {
+                                          stopTimer();
+                                          armTimer(atMs);
+                                      }
+                                  });
+}
+
+void SequenceRunner::stopTimer() {
+    if (run_ && run_->timer != 0) {
+        loop().killTimer(run_->timer);
+        run_->timer = 0;
+    }
+}
+
+void SequenceRunner::endLine() {
+    stopTimer();
+    Run& run = *run_;
+    LineEvent& event = run.event;
+    if (run.awaitingCompletion) {
+        event.holdoffs = host_.completions() - run.armed;
+        run.awaitingCompletion = false;
+    }
+    run.done = nullptr;
+    run.nextLook = nullptr;
+    run.what.clear();
+    event.start = false;
+    event.clockMs = clockNow();
+    emit(event);
+    ++run.index;
+    post([this] { startLine(); });
+}
+
+void SequenceRunner::fail(const std::string& error) {
+    Run& run = *run_;
+    run.result.ok = false;
+    run.result.line = run.index + 1;
+    run.result.error =
+        platform::formatC("line %lu: %s: %s", static_cast<unsigned long>(run.index + 1),
+                          run.steps[run.index].text.c_str(), error.c_str());
+    finish();
+}
+
+void SequenceRunner::finish() {
+    stopTimer();
+    host_.setCompletionListener({});
     host_.platform().change([](PlatformModel::State& s) { s.macroRunning = false; });
-    result.clockMs = clockNow() - start;
+    std::unique_ptr<Run> run = std::move(run_);
+    Result& result = run->result;
+    result.clockMs = clockNow() - run->startMs;
     platform::Files& files = *platform::services().files;
-    for (const auto& entry : snapshot(watched)) {
-        const auto old = std::find_if(before.begin(), before.end(),
+    for (const auto& entry : snapshot(run->watched)) {
+        const auto old = std::find_if(run->before.begin(), run->before.end(),
                                       [&](const auto& was) { return was.first == entry.first; });
-        if (old == before.end() || old->second.bytes != entry.second.bytes ||
+        if (old == run->before.end() || old->second.bytes != entry.second.bytes ||
             old->second.hash != entry.second.hash) {
             result.dataFiles.push_back(
                 {entry.first, files.nativePath(entry.first).string(), entry.second.bytes});
         }
     }
-    return result;
+    run->finished(result);
 }
 
 }  // namespace vireo::sim

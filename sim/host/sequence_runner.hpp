@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "automation/dispatch.hpp"
+#include "platform/event_loop.hpp"
 #include "sim/host/sequence_file.hpp"
 #include "sim/host/sim_host.hpp"
 
@@ -15,9 +17,10 @@ namespace vireo::sim {
 // Runs host sequence files against the plug-in as the host's sequence engine does: the
 // whole file is checked and every plug-in line re-created through the option's command
 // operations before anything runs; then each line runs and the engine waits for the
-// command's completion. Every wait is a nested loop of the host's event loop on the
-// clock, so the plug-in's windows, timers and host calls go on meanwhile. On the
-// user-interface thread only.
+// command's completion. The engine is a state machine of lines that the host's event loop
+// drives: a line starts from a posted task, a wait ends on a timer, a completion the
+// plug-in reports is posted to the loop. So whatever loop runs (a box's modal loop too),
+// the sequence goes on in it. On the user-interface thread only.
 class SequenceRunner {
   public:
     struct LineEvent {
@@ -49,10 +52,16 @@ class SequenceRunner {
         // Data files the run created or changed, in path order.
         std::vector<DataFile> dataFiles;
     };
+    using Finished = std::function<void(const Result&)>;
 
     static constexpr double kDefaultTimeoutS = 3600.0;
+    // How often a WAIT TEMP or WAIT FIELD looks at the platform's status.
+    static constexpr int64_t kStatusPollMs = 100;
 
     SequenceRunner(automation::Dispatch& option, SimHost& host);
+    ~SequenceRunner();
+    SequenceRunner(const SequenceRunner&) = delete;
+    SequenceRunner& operator=(const SequenceRunner&) = delete;
 
     void setListener(std::function<void(const LineEvent&)> listener) {
         listener_ = std::move(listener);
@@ -64,7 +73,12 @@ class SequenceRunner {
 
     // Checks the file and re-creates its plug-in lines; nothing runs.
     Result load(std::string_view text);
-    // Loads, asks the plug-in whether the sequence may start, and runs it line by line.
+    // Loads and asks the plug-in whether the sequence may start; then the lines run as the
+    // event loop comes to them and `finished` hears the result (at once when it did not
+    // start). One run at a time: false, and nothing heard, while one runs.
+    bool start(std::string_view text, Finished finished);
+    bool running() const { return run_ != nullptr; }
+    // Starts and runs the event loop until the sequence has ended.
     Result run(std::string_view text);
 
   private:
@@ -73,27 +87,41 @@ class SequenceRunner {
         size_t hash = 0;
     };
     using Snapshot = std::vector<std::pair<std::string, FileState>>;
+    // What one run is at: its lines, the line now running and what it waits for.
+    struct Run;
 
     Result loadSteps(std::string_view text, std::vector<SequenceStep>& steps);
     bool recreate(const SequenceStep& step, int32_t handle, std::string& stored,
                   std::string& editor, std::string& error);
-    // Runs one step; false with the reason when it failed or did not end in time.
-    bool runStep(const SequenceStep& step, const std::string& stored, int32_t& holdoffs,
-                 std::string& error);
-    // `dueMs`: the clock time at which `done` is known to come true, when known.
-    bool waitFor(const std::function<bool()>& done, std::string_view what, std::string& error,
-                 int64_t dueMs = -1);
     automation::Status callOption(std::string_view name, std::vector<automation::Variant> args,
                                   automation::Variant& result);
     std::vector<std::string> folders(const std::vector<std::string>& stored) const;
     Snapshot snapshot(const std::vector<std::string>& folders) const;
     void emit(const LineEvent& event) const;
 
+    // The state machine's moves, each from the event loop.
+    void post(std::function<void()> move);
+    void startLine();
+    void startCommand();
+    // Waits until `done`, looking when `nextLook` says (a clock time), at most the timeout.
+    void waitFor(std::function<bool()> done, std::function<int64_t()> nextLook, std::string what);
+    void look();
+    void armTimer(int64_t atMs);
+    void stopTimer();
+    void commandCompleted();
+    void endLine();
+    void fail(const std::string& error);
+    void finish();
+
     automation::Dispatch& option_;
     SimHost& host_;
     std::function<void(const LineEvent&)> listener_;
     double timeoutS_ = kDefaultTimeoutS;
     std::vector<std::string> dataFolders_;
+    std::unique_ptr<Run> run_;
+    uint64_t runsStarted_ = 0;
+    // Posted moves and host notifications hold it weakly: none reaches a runner that is gone.
+    std::shared_ptr<SequenceRunner*> self_;
 };
 
 }  // namespace vireo::sim

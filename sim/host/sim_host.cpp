@@ -135,6 +135,7 @@ void SimHost::buildOperations() {
     add("SetHoldoffState", 1, [this](Args a) {
         if (intAt(a, 0) == -1) {
             ++holdoffReleases_;
+            tellCompletion();
         }
         return 0;
     });
@@ -154,11 +155,15 @@ void SimHost::buildOperations() {
             controller = controller_;
         }
         const std::string command = textAt(a, 0);
+        const int32_t released = sorrel_.releases();
         const auto scripted = controllerScript_.take(command);
         const ControllerReply reply = scripted     ? *scripted
                                       : controller ? controller(command)
                                                    : sorrel_.answer(command);
         controllerScript_.record({command, reply, scripted.has_value()});
+        if (sorrel_.releases() != released) {
+            tellCompletion();
+        }
         a[1].assign(Variant::text(reply.reply));
         a[2].assign(Variant::text(reply.error));
         return reply.result;
@@ -246,6 +251,23 @@ std::vector<std::string_view> SimHost::operationNames() {
         names.push_back(operation.name);
     }
     return names;
+}
+
+void SimHost::setCompletionListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    completionListener_ = std::move(listener);
+}
+
+// Told outside the lock: the listener may call back into the host.
+void SimHost::tellCompletion() {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = completionListener_;
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 std::vector<HostCall> SimHost::calls() const {

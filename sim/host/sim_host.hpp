@@ -41,6 +41,8 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     // Sequence commands reported complete: SetHoldoffState(-1) calls that the host ran and
     // "HOLDOFF -1" commands its own controller answered.
     int32_t completions() const { return holdoffReleases_ + sorrel_.releases(); }
+    // Hears each completion, on the thread that reported it; empty: nobody.
+    void setCompletionListener(std::function<void()> listener);
     SorrelController& controller() { return sorrel_; }
     // Replies scripted ahead of the controller's answers, and every command it answered.
     ControllerScript& controllerScript() { return controllerScript_; }
@@ -76,6 +78,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     ~SimHost() override;
 
   private:
+    void tellCompletion();
     using Args = std::span<automation::Variant>;
     void buildOperations();
     void add(std::string_view name, size_t count, std::function<int32_t(Args)> body);
@@ -93,6 +96,7 @@ class SimHost final : public automation::RefCounted<automation::Dispatch> {
     std::optional<double> magnetLimit_;
     Controller controller_;
     std::function<void(const HostCall&)> callListener_;
+    std::function<void()> completionListener_;
     std::vector<std::string> qmapNames_;
     std::vector<double> qmapValues_;
     int32_t qmapLoadResult_ = 0;

@@ -237,6 +237,52 @@ VROM 1
     EXPECT_EQ(angle(2), -30.0);
 }
 
+// A box the plug-in shows mid-sequence waits for its user while the lines go on, as in a
+// host whose sequence engine the event loop drives (a modal box's loop too): a sequence
+// into a folder that does not exist runs to its end with the box still up.
+TEST_P(SequenceRunnerScenario, ABoxShownMidSequenceDoesNotStopTheLines) {
+    platform.ui.queueAnswer(platform::Answer::Ok);  // no table: run all the same
+    constexpr size_t kLines = 7;
+    size_t eventsBeforeBox = 0;
+    int64_t answeredAt = -1;
+    platform.ui.setBoxAnswerer([&](const platform::MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "Data file could not be written: C:\\Missing\\lost.dat");
+        eventsBeforeBox = events.size();
+        // The user is away until every line has ended (or much longer than they take).
+        platform.loop.runUntil([&] { return events.size() == 2 * kLines; }, 600000);
+        answeredAt = platform.clock.elapsedMs();
+        return std::optional(platform::Answer::Ok);
+    });
+    const auto result = runner->run(R"(VRODF "C:\Missing\lost.dat" 0 1 "Lost"
+VROM 1
+VROCM after the first row
+WAIT 10
+VROM 1
+MOVE 30
+WAIT MOVE
+)");
+    platform.ui.setBoxAnswerer({});
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(platform.ui.boxes().size(), 2u);  // the table question, then the file's box
+    ASSERT_EQ(events.size(), 2 * kLines);
+    // Up after the first torque line began, and before any later line started.
+    EXPECT_GE(eventsBeforeBox, 3u);
+    EXPECT_LE(eventsBeforeBox, 4u);
+    EXPECT_EQ(answeredAt, events.back().clockMs);
+    for (size_t i = 0; i < kLines; ++i) {
+        EXPECT_EQ(events[2 * i].line, i + 1);
+        EXPECT_TRUE(events[2 * i].start);
+        EXPECT_FALSE(events[2 * i + 1].start);
+        EXPECT_EQ(events[2 * i + 1].line, i + 1);
+    }
+    EXPECT_EQ(events[7].clockMs, events[6].clockMs + 10000);   // WAIT 10
+    EXPECT_EQ(events[13].clockMs, events[10].clockMs + 3000);  // 30 degrees at 10 deg/s
+    EXPECT_EQ(events[9].holdoffs, 1);                          // the second torque line
+    EXPECT_EQ(host->platform().state().rotatorPosition, 30.0);
+    EXPECT_FALSE(platform.files.exists("C:\\Missing\\lost.dat"));
+    EXPECT_TRUE(result.dataFiles.empty());
+}
+
 TEST_P(SequenceRunnerScenario, CancelOnTheTableQuestionRunsNothing) {
     platform.ui.queueAnswer(platform::Answer::Cancel);
     const auto result = runner->run(kScan);

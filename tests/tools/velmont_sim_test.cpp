@@ -719,6 +719,55 @@ TEST(VelmontSim, RunsASequenceAndHoldsBackWhatCannotRunMeanwhile) {
 namespace vireo::tools {
 namespace {
 
+// A box the plug-in shows mid-sequence waits for its user while the sequence's lines go
+// on, on the virtual clock too: a sequence into a folder that does not exist reaches its
+// last line with the box still up, and answers once the box is.
+TEST(VelmontSim, ABoxMidSequenceLetsTheLinesRunToTheirEnd) {
+    test::TempFolder root;
+    SimProcess sim(replayed({"--host", "larkin", "--root", root.path().string()}));
+    sim.send(R"({"id":1,"op":"call","name":"Install","args":[1,0,1]})");
+    EXPECT_EQ(asBool(member(sim.receive(), "result"), true), false);
+    sim.send(R"({"id":2,"op":"answer","answers":["ok"]})");  // the table question, ahead
+    EXPECT_TRUE(asBool(member(sim.receive(), "ok")));
+    sim.send(R"({"id":3,"op":"sequence","lines":["VRODF \"C:\\Missing\\lost.dat\" 0 1 \"Lost\"",)"
+             R"("VROM 1","VROCM after the first row","WAIT 10","VROM 1","MOVE 30","WAIT MOVE"]})");
+    std::vector<Json> lines;
+    bool boxUp = false;
+    size_t linesBeforeBox = 0;
+    while (!boxUp || lines.size() < 14) {
+        const Json message = sim.receive();
+        ASSERT_FALSE(message.is_null());
+        ASSERT_TRUE(has(message, "event")) << dumpJson(message);  // no response yet
+        if (asString(member(message, "event")) == "messageBox") {
+            EXPECT_EQ(asString(member(message, "text")),
+                      "Data file could not be written: C:\\Missing\\lost.dat");
+            boxUp = true;
+            linesBeforeBox = lines.size();
+        } else if (asString(member(message, "event")) == "sequenceLine") {
+            lines.push_back(message);
+        }
+    }
+    EXPECT_EQ(linesBeforeBox, 3u);  // during the first torque line
+    const auto clockOf = [&](size_t i) { return asInteger(member(lines[i], "clockMs")); };
+    EXPECT_EQ(clockOf(7), clockOf(6) + 10000);   // WAIT 10
+    EXPECT_EQ(clockOf(13), clockOf(10) + 3000);  // 30 degrees at 10 deg/s
+    EXPECT_EQ(asInteger(member(lines[9], "holdoffs")), 1);
+    sim.send(R"({"id":4,"op":"answer","answers":["ok"]})");
+    Json response;
+    for (response = sim.receive(); asInteger(member(response, "id"), 0) != 3;
+         response = sim.receive()) {
+        ASSERT_FALSE(response.is_null());
+    }
+    EXPECT_TRUE(asBool(member(response, "ok"))) << dumpJson(response);
+    EXPECT_EQ(asInteger(member(response, "clockMs")), clockOf(13) - clockOf(0));
+}
+
+}  // namespace
+}  // namespace vireo::tools
+
+namespace vireo::tools {
+namespace {
+
 // What a real host's windows and disk would not do, this one does not either: a folder
 // chosen as the data file is a file that cannot be read (the program goes on), a tab that
 // is not there cannot be selected, and a disk fills up when told to.

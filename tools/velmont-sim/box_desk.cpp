@@ -45,11 +45,20 @@ std::optional<platform::Answer> ScriptedBoxDesk::waitForAnswer(
     announce_(boxEvent(request));
     waiting_ = true;
     pending_.reset();
-    {
-        // A modal loop: requests keep arriving and running while the box is up; time
-        // stands still until a person answers.
-        platform::OutsideWait outside(*platform::services().clock);
-        loop_.runUntil([this] { return pending_.has_value() || inputClosed_; });
+    // A modal loop: requests keep arriving and running while the box is up; time stands
+    // still until a person answers, unless the host has lines of its own to run.
+    const auto answered = [this] { return pending_.has_value() || inputClosed_; };
+    for (bool running = timeRuns(); !answered();) {
+        if (running) {
+            loop_.runUntil([&] { return answered() || !timeRuns(); });
+        } else {
+            platform::OutsideWait outside(*platform::services().clock);
+            loop_.runUntil([&] { return answered() || timeRuns(); });
+        }
+        if (timeRuns() == running) {
+            break;  // neither answered nor changed: the loop is ending
+        }
+        running = !running;
     }
     waiting_ = false;
     auto given = pending_;

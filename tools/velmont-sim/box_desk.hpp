@@ -27,6 +27,9 @@ class BoxDesk {
     virtual bool answerWaiting(platform::Answer answer) = 0;
     // No more requests will come: a box that is up, or comes, takes its first button.
     virtual void inputClosed() = 0;
+    // While `condition` holds (empty: never), a box that waits lets the clock run: what the
+    // host runs meanwhile (a sequence's lines) goes on, as behind a real box.
+    virtual void letTimeRunWhile(std::function<bool()> condition) { (void)condition; }
 };
 
 // The event a box that waits for an answer is announced with.
@@ -46,8 +49,13 @@ class ScriptedBoxDesk final : public BoxDesk {
     bool waiting() const override { return waiting_; }
     bool answerWaiting(platform::Answer answer) override;
     void inputClosed() override { inputClosed_ = true; }
+    void letTimeRunWhile(std::function<bool()> condition) override {
+        timeRuns_ = std::move(condition);
+    }
 
   private:
+    bool timeRuns() const { return timeRuns_ && timeRuns_(); }
+
     std::optional<platform::Answer> waitForAnswer(const platform::MessageBoxRequest& request);
 
     platform::ScriptedUi& ui_;
@@ -56,6 +64,7 @@ class ScriptedBoxDesk final : public BoxDesk {
     bool waiting_ = false;
     bool inputClosed_ = false;
     std::optional<platform::Answer> pending_;
+    std::function<bool()> timeRuns_;
 };
 
 // Top-level windows the host program shows or closes on request ("Rotator").

@@ -94,7 +94,9 @@ Json ControlSession::sequence(const Json& request) {
     });
 
     ++sequencesRunning_;
+    parts_.boxes.letTimeRunWhile([&runner] { return runner.running(); });
     const auto result = asBool(member(request, "run"), true) ? runner.run(text) : runner.load(text);
+    parts_.boxes.letTimeRunWhile({});
     --sequencesRunning_;
     parts_.loop.post([this] { handleHeldLines(); });
     if (!result.ok) {
