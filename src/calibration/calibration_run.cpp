@@ -129,32 +129,42 @@ void CalibrationRun::finish() {
 int CalibrationRun::buildAndLoad() {
     const std::string& path = request_.tablePath;
     auto rebuilding = tools_.table.lockRebuild();
-    int result = 0;
-    if (!request_.background || writer_.rawFileExisted()) {
-        result = tools_.builder.buildFromRawData(path);
+    TableWriteBatch batch(tools_.table.tableFile(), path);
+    const bool intoTemporaryRaw = request_.background && !writer_.rawFileExisted();
+    int built = 0;
+    if (!intoTemporaryRaw) {
+        built = tools_.builder.buildFromRawData(path);
     } else {
-        result = tools_.builder.truncateTableAfterCalibration(path);
-        if (result == 0) {
-            result = tools_.builder.appendBackgroundSection(path);
+        built = tools_.builder.truncateTableAfterCalibration(path);
+        if (built == 0) {
+            built = tools_.builder.appendBackgroundSection(path);
         }
-        // The readings are the only copy until the table holds them.
-        if (result == 0) {
+    }
+    const int fitted = built == 0 ? tools_.fit.fitTable(path, request_.background) : 1;
+    const bool written = batch.commit();
+    if (intoTemporaryRaw) {
+        // The readings are the only copy until the table on disk holds them.
+        if (built == 0 && written) {
             platform::services().files->remove(writer_.rawPath());
         } else {
             logLine("Background readings kept in " + writer_.rawPath());
         }
     }
-    if (result != 0) {
+    if (built != 0) {
         // An earlier fit's report would describe another table.
         logLine("");
         logLine(kNotRebuilt);
-        return result;
+        return 1;
     }
-    result = tools_.fit.fitTable(path, request_.background);
-    if (result != 0) {
+    if (!written) {
+        logLine("");
+        logLine(tableWriteFailure(path));
+        return 1;
+    }
+    if (fitted != 0) {
         logLine("");
         logLine(tools_.fit.fitResultMessage());
-        return result;
+        return fitted;
     }
     return tools_.table.load(path);
 }

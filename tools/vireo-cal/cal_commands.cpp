@@ -50,9 +50,15 @@ bool loadTable(CalibrationTable& table, const std::string& path, std::ostream& e
 }
 
 // Fits the freshly built table and loads it, as the end of a calibration does.
-int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, const std::string& path,
-               bool background, std::ostream& out, std::ostream& errors) {
-    if (fit.fitTable(path, background) != 0) {
+// The batch reaches the file whole before the load, whatever the fit said.
+int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, TableWriteBatch& batch,
+               const std::string& path, bool background, std::ostream& out, std::ostream& errors) {
+    const int fitted = fit.fitTable(path, background);
+    if (!batch.commit()) {
+        errors << "vireo-cal: " << tableWriteFailure(path) << "\n";
+        return 1;
+    }
+    if (fitted != 0) {
         errors << "vireo-cal: " << path << ": " << fit.fitResultMessage() << "\n";
         return 1;
     }
@@ -72,11 +78,12 @@ int rebuild(const std::string& path, bool background, std::ostream& out, std::os
     CalibrationTable table;
     CalibrationTableBuilder builder(table);
     CalibrationTableFit fit(table);
+    TableWriteBatch batch(table.tableFile(), path);
     if (builder.buildFromRawData(path) != 0) {
         errors << "vireo-cal: " << path << ": " << fit.fitResultMessage() << "\n";
         return 1;
     }
-    return fitAndLoad(table, fit, path, background, out, errors);
+    return fitAndLoad(table, fit, batch, path, background, out, errors);
 }
 
 // What the end of a background run without raw file does: the table cut back to its
@@ -85,6 +92,7 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
     CalibrationTable table;
     CalibrationTableBuilder builder(table);
     CalibrationTableFit fit(table);
+    TableWriteBatch batch(table.tableFile(), path);
     if (builder.truncateTableAfterCalibration(path) != 0) {
         errors << "vireo-cal: " << path << ": the table cannot be read\n";
         return 1;
@@ -93,7 +101,7 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
         errors << "vireo-cal: " << path << ": no background readings in TEMP.DAT\n";
         return 1;
     }
-    return fitAndLoad(table, fit, path, true, out, errors);
+    return fitAndLoad(table, fit, batch, path, true, out, errors);
 }
 
 // The table's curves over its rows, drawn by gnuplot; by default TABLE.png beside the table.
