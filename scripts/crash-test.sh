@@ -4,7 +4,9 @@
 # raw file, a Rebuild writing a table, a background run appending to a table. After each
 # kill: every file parses, no line is cut, a data file has its whole header and at least
 # the rows whose completion the protocol log showed, a table is the old one or the new one,
-# and a raw file with enough calibration temperatures rebuilds. Every run is on the virtual
+# and a raw file with enough calibration temperatures rebuilds; the first ten killed
+# calibrations with a request beside their table (CRASH_RESUMES) are resumed and end with
+# the table of the run straight through. Every run is on the virtual
 # clock with a fixed seed and start; CRASH_SEED chooses the kill moments (printed), and
 # CRASH_KILLS the kills of each kind (default 30).
 set -euo pipefail
@@ -15,6 +17,7 @@ cmake --build --preset release --target velmont-sim vireo vireo-cal CanLink Sorr
 
 seed="${CRASH_SEED:-$(date +%s)}"
 kills_each="${CRASH_KILLS:-30}"
+resume_points="${CRASH_RESUMES:-10}"
 echo "crash: seed $seed, $kills_each kills of each kind"
 RANDOM=$seed
 
@@ -61,6 +64,19 @@ cat >"$work/calibration.jsonl" <<EOF
 {"id":15,"op":"form","number":207,"click":205}
 {"id":16,"op":"calibration","wait":true}
 {"id":17,"op":"quit"}
+EOF
+
+# After a killed calibration: the calibration dialog finds the interrupted run and asks;
+# Yes resumes it.
+cat >"$work/resume.jsonl" <<EOF
+{"id":1,"op":"hello"}
+{"id":2,"op":"call","name":"Install","args":[1,0,0]}
+{"id":3,"op":"answer","answers":["yes"]}
+{"id":4,"op":"form","number":201,"select":{"id":201,"index":3}}
+{"id":5,"op":"form","number":204,"click":210}
+{"id":6,"op":"calibration","wait":true}
+{"id":7,"op":"boxes"}
+{"id":8,"op":"quit"}
 EOF
 
 cat >"$work/rebuild.jsonl" <<EOF
@@ -176,6 +192,36 @@ checkSequence() {
     ((rows >= completed)) || fail "$what: $rows rows after $completed completions"
 }
 
+# The coefficient rows of two tables: as many, at the same temperatures (0.5 K), with the
+# same coefficients (2 %).
+sameCoefficients() {
+    awk -F, 'FNR == 1 { file++ }
+        $1 == 7809 { n[file]++; t[file, n[file]] = $3; c[file, n[file]] = $4 }
+        END {
+            if (n[1] == 0 || n[1] != n[2]) exit 1
+            for (i = 1; i <= n[1]; i++) {
+                dt = t[1, i] - t[2, i]; if (dt < 0) dt = -dt
+                r = c[2, i] / c[1, i]; if (r < 0.98 || r > 1.02 || dt > 0.5) exit 1
+            }
+        }' "$1" "$2"
+}
+
+# A killed calibration whose request is still beside its table resumes, asked, to the table
+# of the run straight through.
+resumes=0
+checkResumes() {
+    local root=$1 what=$2
+    [ -e "$root/$calDir/chip.run" ] && ((resumes < resume_points)) || return 0
+    resumes=$((resumes + 1))
+    runSim "$root" "$work/resume.jsonl" "$work/resume.log"
+    grep -q '"text":"An interrupted calibration of C:.*chip.cal was found. It stopped at ' "$work/resume.log" ||
+        fail "$what: no question about the interrupted run" || return 1
+    grep -q '"outcome":"completed"' "$work/resume.log" || fail "$what: the resumed run did not complete" || return 1
+    [ ! -e "$root/$calDir/chip.run" ] || fail "$what: the request stayed after the run" || return 1
+    sameCoefficients "$work/ref-calibration/$calDir/chip.cal" "$root/$calDir/chip.cal" ||
+        fail "$what: the resumed table differs from the one straight through"
+}
+
 # --- the runs ---------------------------------------------------------------------------
 
 # runSim ROOT SCRIPT LOG [DELAY]: runs the script on the root; with a delay (seconds), kills
@@ -253,7 +299,7 @@ killRuns() {
 sequenceCheck() { checkSequence "$1" "$work/run.log" "$2"; }
 calibrationCheck() {
     checkRaw "$1/$calDir/chip.DAT" "$2" && checkErrorLog "$1/$calDir/CalError.log" "$2" &&
-        checkRebuilds "$1/$calDir/chip.DAT" "$2"
+        checkRebuilds "$1/$calDir/chip.DAT" "$2" && checkResumes "$1" "$2"
 }
 rebuildCheck() {
     checkTable "$1/$calDir/chip.cal" "$work/base/rebuild/$calDir/chip.cal" \
@@ -269,5 +315,6 @@ killRuns calibration "$calMs" calibrationCheck
 killRuns rebuild "$rebuildMs" rebuildCheck
 killRuns background "$backgroundMs" backgroundCheck
 
+echo "crash: $resumes killed calibrations resumed to the table of the run straight through"
 echo "crash: $kills kills, $consistent consistent"
 ((kills >= 4 * kills_each && consistent == kills))

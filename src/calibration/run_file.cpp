@@ -22,11 +22,6 @@ std::string number(double value) {
 
 }  // namespace
 
-std::string pathFor(std::string_view tablePath) {
-    const size_t keep = tablePath.size() >= 4 ? tablePath.size() - 4 : 0;
-    return std::string(tablePath.substr(0, keep)) + ".run";
-}
-
 std::string format(const InterruptedRun& run) {
     const CalibrationRequest& r = run.request;
     std::string text;

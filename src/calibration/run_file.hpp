@@ -18,7 +18,11 @@ struct InterruptedRun {
 namespace runfile {
 
 // The table's path with its last four characters made ".run", as its raw file's are ".DAT".
-std::string pathFor(std::string_view tablePath);
+// Inline: the replacement host finds these files without the plug-in's code.
+inline std::string pathFor(std::string_view tablePath) {
+    const size_t keep = tablePath.size() >= 4 ? tablePath.size() - 4 : 0;
+    return std::string(tablePath.substr(0, keep)) + ".run";
+}
 // Lines "key=value"; numbers with a decimal point whatever the locale.
 std::string format(const InterruptedRun& run);
 // Nothing when a key is missing or a number is not one.

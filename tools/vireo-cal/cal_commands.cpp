@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "calibration/calibration_table.hpp"
+#include "calibration/interrupted_run.hpp"
 #include "calibration/raw_file_format.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
@@ -20,6 +21,7 @@ constexpr const char* kUsage =
     "       vireo-cal torque TABLE.cal T RATIO\n"
     "       vireo-cal rebuild TABLE.cal [--background]\n"
     "       vireo-cal background TABLE.cal\n"
+    "       vireo-cal status TABLE.cal\n"
     "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]\n";
 
 constexpr const char* kHelp =
@@ -28,6 +30,7 @@ constexpr const char* kHelp =
     "eval        zero-field ratio and torque coefficient at each temperature T (K)\n"
     "torque      torque (N m) of a bridge ratio at T\n"
     "rebuild     rebuild TABLE from its raw file TABLE.DAT and fit it\n"
+    "status      whether an interrupted run of TABLE waits to be resumed, and where it stopped\n"
     "background  cut TABLE back to its calibration, append the background section from\n"
     "            TEMP.DAT beside it, fit it\n"
     "plot        draw the zero-field ratio and the torque coefficient against temperature,\n"
@@ -166,6 +169,14 @@ int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (command == "background" && arguments.size() == 2) {
         return background(path, out, errors);
+    }
+    if (command == "status" && arguments.size() == 2) {
+        if (const auto interrupted = findInterruptedRun(path)) {
+            out << interruptedRunText(*interrupted) << "\n";
+        } else {
+            out << "No interrupted calibration of " << path << " is waiting.\n";
+        }
+        return 0;
     }
     if (command == "plot") {
         return plot(arguments, out, errors);
