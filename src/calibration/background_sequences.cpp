@@ -16,6 +16,7 @@ void runBandedBackground(CalibrationRun& run) {
     rampDownFineBands(run, bands);
     run.tag("Tq*0");
     run.readBlock();
+    run.stepDone();
     run.sectionEnd();
     run.finish();
 }
@@ -33,6 +34,7 @@ void runUniformBackground(CalibrationRun& run) {
               "Temperature RampDown, %.1f deg, readings recorded."});
     run.tag("Tq*0");
     run.readBlock();
+    run.stepDone();
     run.sectionEnd();
     run.finish();
 }

@@ -178,17 +178,9 @@ bool CalLineReader::next(std::string& line) {
     return true;
 }
 
-bool cutBackToCalibration(std::string_view path,
-                          const std::function<bool(const calfile::RowFields&)>& marks) {
-    platform::Files& files = *platform::services().files;
-    const auto text = files.readAll(path);
-    if (!text) {
-        return false;
-    }
-    auto cutAt = [&](size_t end) {
-        return end == text->size() || files.writeAll(path, std::string_view(*text).substr(0, end));
-    };
-    CalLineReader reader(*text);
+size_t calibrationEndOf(std::string_view text,
+                        const std::function<bool(const calfile::RowFields&)>& marks) {
+    CalLineReader reader(text);
     std::string line;
     bool marked = false;
     std::optional<size_t> lastShutEnd;
@@ -196,17 +188,28 @@ bool cutBackToCalibration(std::string_view path,
         if (const auto tag = calfile::tagTextOf(line)) {
             if (*tag == "TqSHUT") {
                 if (marked) {
-                    return cutAt(reader.position());
+                    return reader.position();
                 }
                 lastShutEnd = reader.position();
             } else if (*tag == "TqBASE" && !marked && lastShutEnd) {
-                return cutAt(*lastShutEnd);
+                return *lastShutEnd;
             }
         } else if (marks(calfile::rowFields(line))) {
             marked = true;
         }
     }
-    return true;
+    return text.size();
+}
+
+bool cutBackToCalibration(std::string_view path,
+                          const std::function<bool(const calfile::RowFields&)>& marks) {
+    platform::Files& files = *platform::services().files;
+    const auto text = files.readAll(path);
+    if (!text) {
+        return false;
+    }
+    const size_t end = calibrationEndOf(*text, marks);
+    return end == text->size() || files.writeAll(path, std::string_view(*text).substr(0, end));
 }
 
 }  // namespace vireo

@@ -82,6 +82,9 @@ inline constexpr int kFieldRampingDown = 7;
 // file cannot be read or written.
 bool cutBackToCalibration(std::string_view path,
                           const std::function<bool(const calfile::RowFields&)>& marks);
+// Where the text of such a file ends when cut back: its whole size when nothing goes.
+size_t calibrationEndOf(std::string_view text,
+                        const std::function<bool(const calfile::RowFields&)>& marks);
 
 // Splits file text into lines the way the table readers take them: at most 999
 // characters at a time (a longer line comes in pieces), line ends stripped.

@@ -34,6 +34,8 @@ struct CalibrationRequest {
     // Kept with the request; no step of a sequence reads them.
     bool autoReset = false;
     bool autoStandby = false;
+    // Take up the interrupted run of this table where its raw file stops.
+    bool resume = false;
 };
 
 // What install fixed for the host model, taken when a run starts.

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "calibration/calibration_table.hpp"
+#include "calibration/run_file.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "core/state/option_state.hpp"
@@ -24,6 +25,8 @@ constexpr double kTemperatureReached = 0.05;  // K
 constexpr double kFieldPassed = 10.0;         // Oe
 
 constexpr const char* kStarting = " * * * STARTING CALIBRATION SEQUENCE * * * ";
+constexpr const char* kResuming = " * * * RESUMING CALIBRATION SEQUENCE * * * ";
+constexpr double kResumeRate = 12.0;  // K/min to the last step's temperature
 constexpr const char* kCompleted = " * * * CALIBRATION SEQUENCE SUCCESSFULLY COMPLETED * * * ";
 constexpr const char* kFailed = " * * * ERROR CREATING CALIBRATION FILE * * * ";
 constexpr const char* kNotRebuilt =
@@ -85,6 +88,9 @@ CalibrationRun::CalibrationRun(const CalibrationRequest& request,
       tickInterval_(settings.hostSimulating ? 0 : kTickMs) {}
 
 bool CalibrationRun::start(int estimateSeconds) {
+    if (request_.resume) {
+        return resumeStart(estimateSeconds);
+    }
     const bool ready = writer_.startRawFile(request_.background, request_.tablePath);
     startTick_ = clock().tickCount();
     port_.stopControl().done = false;
@@ -96,18 +102,102 @@ bool CalibrationRun::start(int estimateSeconds) {
     port_.showEnded(false);
     if (!ready) {
         // Hours of readings that go nowhere help nobody: the run ends before any setpoint.
-        warn((writer_.rawFileExisted() ? "Calibration data file could not be prepared: "
-                                       : "Calibration data file could not be created: ") +
-             writer_.rawPath());
-        markDone();
-        updateTimeDisplay();
-        logLine("");
-        logLine(kFailed);
-        port_.showEnded(true);
+        endedWithError((writer_.rawFileExisted() ? "Calibration data file could not be prepared: "
+                                                 : "Calibration data file could not be created: ") +
+                       writer_.rawPath());
         return false;
     }
+    // Without its request beside the table the run could not be taken up again; it runs all
+    // the same.
+    runfile::write(request_, writer_.rawPath());
     identification();
     return true;
+}
+
+bool CalibrationRun::resumeStart(int estimateSeconds) {
+    const auto taken = writer_.resumeRawFile(request_.background, request_.tablePath);
+    startTick_ = clock().tickCount() - writer_.elapsedBeforeMs();
+    port_.stopControl().done = false;
+    progress_.start(estimateSeconds);
+    updateTimeDisplay();
+    port_.clearLog();
+    logLine(kResuming);
+    port_.showEnded(false);
+    if (!taken) {
+        endedWithError("Calibration data file could not be taken up: " + writer_.rawPath());
+        return false;
+    }
+    if (taken->steps == 0) {
+        logLine("Resuming at the first step.");
+    } else {
+        logFormat("Resuming after step %i, at %.1f deg.", taken->steps,
+                  taken->lastStepTemperature.value_or(0.0));
+    }
+    identification();
+    replaySteps_ = taken->steps;
+    resumeTemperature_ = taken->lastStepTemperature;
+    return true;
+}
+
+void CalibrationRun::endedWithError(const std::string& message) {
+    warn(message);
+    runfile::remove(request_.tablePath);
+    markDone();
+    updateTimeDisplay();
+    logLine("");
+    logLine(kFailed);
+    port_.showEnded(true);
+}
+
+void CalibrationRun::stepDone() {
+    if (replaying() && --replaySteps_ == 0) {
+        endReplay();
+    }
+}
+
+void CalibrationRun::endReplay() {
+    CHW_Base& hw = instrument_;
+    if (replayedCoil_) {
+        hw.setCalibrationCoil(*replayedCoil_);
+    }
+    if (replayedField_) {
+        hw.setField(replayedField_->value, replayedField_->rate);
+    }
+    // Back where the last step was taken, so that a sweep passes the next step's temperature
+    // from above as it would have.
+    if (resumeTemperature_) {
+        hw.setTemperature(*resumeTemperature_, kResumeRate);
+        logFormat("Waiting for STABLE Temperature at %.1f deg . . .", *resumeTemperature_);
+        waitTemperatureStable();
+        waitFieldStable();
+    }
+    if (replayedTemperature_) {
+        hw.setTemperature(replayedTemperature_->value, replayedTemperature_->rate);
+    }
+}
+
+void CalibrationRun::setTemperature(double setpoint, double rate) {
+    if (replaying()) {
+        replayedTemperature_ = Setpoint{setpoint, rate};
+        return;
+    }
+    instrument_.setTemperature(setpoint, rate);
+}
+
+void CalibrationRun::setField(double setpoint, double rate) {
+    if (replaying()) {
+        replayedField_ = Setpoint{setpoint, rate};
+        return;
+    }
+    instrument_.setField(setpoint, rate);
+}
+
+void CalibrationRun::setCalibrationCoil(double milliamperes) {
+    if (replaying()) {
+        replayedCoil_ = milliamperes;
+        return;
+    }
+    instrument_.setCalibrationCoil(milliamperes);
 }
 
 void CalibrationRun::markDone() {
@@ -119,6 +209,7 @@ void CalibrationRun::finish() {
     markDone();
     writer_.writeRawGraphFile();
     succeeded_ = buildAndLoad() == 0;
+    runfile::remove(request_.tablePath);
     reportLostLines();
     updateTimeDisplay();
     logLine("");
@@ -129,38 +220,49 @@ void CalibrationRun::finish() {
 int CalibrationRun::buildAndLoad() {
     const std::string& path = request_.tablePath;
     auto rebuilding = tools_.table.lockRebuild();
-    int result = 0;
-    if (!request_.background || writer_.rawFileExisted()) {
-        result = tools_.builder.buildFromRawData(path);
+    TableWriteBatch batch(tools_.table.tableFile(), path);
+    const bool intoTemporaryRaw = request_.background && !writer_.rawFileExisted();
+    int built = 0;
+    if (!intoTemporaryRaw) {
+        built = tools_.builder.buildFromRawData(path);
     } else {
-        result = tools_.builder.truncateTableAfterCalibration(path);
-        if (result == 0) {
-            result = tools_.builder.appendBackgroundSection(path);
+        built = tools_.builder.truncateTableAfterCalibration(path);
+        if (built == 0) {
+            built = tools_.builder.appendBackgroundSection(path);
         }
-        // The readings are the only copy until the table holds them.
-        if (result == 0) {
+    }
+    const int fitted = built == 0 ? tools_.fit.fitTable(path, request_.background) : 1;
+    const bool written = batch.commit();
+    if (intoTemporaryRaw) {
+        // The readings are the only copy until the table on disk holds them.
+        if (built == 0 && written) {
             platform::services().files->remove(writer_.rawPath());
         } else {
             logLine("Background readings kept in " + writer_.rawPath());
         }
     }
-    if (result != 0) {
+    if (built != 0) {
         // An earlier fit's report would describe another table.
         logLine("");
         logLine(kNotRebuilt);
-        return result;
+        return 1;
     }
-    result = tools_.fit.fitTable(path, request_.background);
-    if (result != 0) {
+    if (!written) {
+        logLine("");
+        logLine(tableWriteFailure(path));
+        return 1;
+    }
+    if (fitted != 0) {
         logLine("");
         logLine(tools_.fit.fitResultMessage());
-        return result;
+        return fitted;
     }
     return tools_.table.load(path);
 }
 
 void CalibrationRun::noteAborted() {
     markDone();
+    runfile::remove(request_.tablePath);
     reportLostLines();
 }
 
@@ -183,6 +285,9 @@ void CalibrationRun::creditTime(int seconds) {
 }
 
 void CalibrationRun::logLine(const std::string& text) {
+    if (replaying()) {
+        return;
+    }
     port_.logLine(text);
 }
 
@@ -211,6 +316,9 @@ void CalibrationRun::reportLostLines() {
 }
 
 void CalibrationRun::fullRow() {
+    if (replaying()) {
+        return;
+    }
     CHW_Base& hw = instrument_;
     const double userTemperature = hw.readUserTemperature();
     const double resistance = hw.readResistance();
@@ -230,6 +338,9 @@ void CalibrationRun::fullRow() {
 }
 
 void CalibrationRun::shortRow() {
+    if (replaying()) {
+        return;
+    }
     const double userTemperature = instrument_.readUserTemperature();
     const double resistance = instrument_.readResistance();
     const double imbalance = instrument_.readImbalance();
@@ -237,6 +348,9 @@ void CalibrationRun::shortRow() {
 }
 
 void CalibrationRun::fieldRow() {
+    if (replaying()) {
+        return;
+    }
     const double userTemperature = instrument_.readUserTemperature();
     const double resistance = instrument_.readResistance();
     const double imbalance = instrument_.readImbalance();
@@ -245,6 +359,9 @@ void CalibrationRun::fieldRow() {
 }
 
 void CalibrationRun::readBlock() {
+    if (replaying()) {
+        return;
+    }
     fullRow();
     for (int i = 0; i < kCoilRows; ++i) {
         shortRow();
@@ -252,18 +369,30 @@ void CalibrationRun::readBlock() {
 }
 
 void CalibrationRun::tag(std::string_view text) {
+    if (replaying()) {
+        return;
+    }
     writer_.writeTag(text);
 }
 
 void CalibrationRun::identification() {
+    if (replaying()) {
+        return;
+    }
     writer_.writeIdentification({request_.chipId, request_.description, request_.date});
 }
 
 void CalibrationRun::sectionEnd() {
+    if (replaying()) {
+        return;
+    }
     writer_.writeSectionEnd();
 }
 
 void CalibrationRun::waitTicks(int ticks) {
+    if (replaying()) {
+        return;
+    }
     for (int i = 0; i <= ticks; ++i) {
         if (i > 0 && tickInterval_ > 0) {
             clock().sleepMs(tickInterval_);
@@ -279,6 +408,9 @@ void CalibrationRun::pollTick() {
 }
 
 void CalibrationRun::waitTemperatureStable() {
+    if (replaying()) {
+        return;
+    }
     for (;;) {
         const int status = instrument_.temperatureStatus();
         if (status == kStatusStable ||
@@ -290,6 +422,9 @@ void CalibrationRun::waitTemperatureStable() {
 }
 
 void CalibrationRun::waitFieldStable() {
+    if (replaying()) {
+        return;
+    }
     for (;;) {
         const int status = instrument_.fieldStatus() % 16;
         if (status == kStatusStable || status == kFieldStatusHolding) {
@@ -300,12 +435,18 @@ void CalibrationRun::waitFieldStable() {
 }
 
 void CalibrationRun::waitTemperatureBelow(double temperature) {
+    if (replaying()) {
+        return;
+    }
     while (!(instrument_.temperature() <= temperature + kTemperatureReached)) {
         pollTick();
     }
 }
 
 void CalibrationRun::waitFieldPassing(double target, bool upward) {
+    if (replaying()) {
+        return;
+    }
     for (;;) {
         const double field = instrument_.field();
         if (upward ? field >= target - kFieldPassed : field <= target + kFieldPassed) {
@@ -316,6 +457,9 @@ void CalibrationRun::waitFieldPassing(double target, bool upward) {
 }
 
 void CalibrationRun::checkTemperatureAgreement() {
+    if (replaying()) {
+        return;
+    }
     const double userTemperature = instrument_.latestUserTemperature();
     const double temperature = instrument_.temperature();
     if (isUnusableReading(userTemperature) || isUnusableReading(temperature)) {
@@ -330,6 +474,9 @@ void CalibrationRun::checkTemperatureAgreement() {
 }
 
 void CalibrationRun::checkBridge2(const ImbalanceMean& plus, const ImbalanceMean& minus) {
+    if (replaying()) {
+        return;
+    }
     const auto plusMean = plus.mean();
     const auto minusMean = minus.mean();
     if (!plusMean || !minusMean) {

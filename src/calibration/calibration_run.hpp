@@ -69,8 +69,17 @@ class CalibrationRun {
     double coilCurrent() const { return settings_.coilCurrent; }
 
     // The start steps with the run's estimate. False when the raw data file could not be
-    // made: the run has then ended with the error line, before any setpoint.
+    // made: the run has then ended with the error line, before any setpoint. A resumed run
+    // takes up its raw file instead and replays the sequence silently up to the end of its
+    // last whole step.
     bool start(int estimateSeconds);
+    // The end of a step a resumed run need not take again (see `RawRunProgress`).
+    void stepDone();
+
+    // The platform's set-points; a replay only notes them, and its end sets the last ones.
+    void setTemperature(double setpoint, double rate);
+    void setField(double setpoint, double rate);
+    void setCalibrationCoil(double milliamperes);
     // The end of every sequence: the graph template, the table built, fitted and loaded.
     void finish();
     // The end of an aborted run: done, and the lost lines told to the error log.
@@ -103,6 +112,15 @@ class CalibrationRun {
     void updateTimeDisplay();
 
   private:
+    struct Setpoint {
+        double value;
+        double rate;
+    };
+    bool replaying() const { return replaySteps_ > 0; }
+    bool resumeStart(int estimateSeconds);
+    // The platform brought to where the sequence would have left it after the last step.
+    void endReplay();
+    void endedWithError(const std::string& message);
     // The run stops for nothing from here on.
     void markDone();
     // Passes the pause gate, acts on an abort request, then shows the times.
@@ -127,6 +145,11 @@ class CalibrationRun {
     int64_t tickInterval_;  // ms; 0 while the host simulates
     uint32_t startTick_ = 0;
     bool succeeded_ = false;
+    int replaySteps_ = 0;
+    std::optional<double> resumeTemperature_;
+    std::optional<Setpoint> replayedTemperature_;
+    std::optional<Setpoint> replayedField_;
+    std::optional<double> replayedCoil_;
 };
 
 }  // namespace vireo

@@ -60,7 +60,7 @@ void rampField(CalibrationRun& run, bool upward) {
         run.identification();
     }
     run.logFormat(texts.announce, wholeOersted(h));
-    hw.setField(upward ? h : 0, 50);
+    run.setField(upward ? h : 0, 50);
     for (int v = 0; v < kFieldSteps; ++v) {
         const double share = v * h / (kFieldSteps - 1);
         run.waitFieldPassing(upward ? share : h - share, upward);
@@ -80,6 +80,7 @@ void rampField(CalibrationRun& run, bool upward) {
     run.waitTicks(kSettleTicks);
     run.fullRow();
     run.sectionEnd();
+    run.stepDone();
     run.creditTime(kFieldEndSeconds);
 }
 
@@ -96,24 +97,23 @@ ImbalanceMean coilRows(CalibrationRun& run) {
 // The readings at one calibration temperature: coil off, then plus and minus the coil
 // current five times, then off again.
 void coilReadings(CalibrationRun& run, const RampUpBand& up, double t) {
-    CHW_Base& hw = run.instrument();
     const double current = run.coilCurrent();
     const CoilTiming& timing = up.timing;
     auto report = [&] {
         run.logFormat("Temperature RampUp, readings recorded with cal-coil at +/-%5.3f.", current);
     };
-    hw.setTemperature(t, up.band.rate);
+    run.setTemperature(t, up.band.rate);
     run.logFormat("Temperature RampUp, waiting for STABLE Temperature at %.2f deg . . . ", t);
     run.waitTemperatureStable();
     run.waitFieldStable();
     run.waitTicks(kSettleTicks);
 
-    hw.setCalibrationCoil(0);
+    run.setCalibrationCoil(0);
     run.waitTicks(kCoilOffTicks);
     run.tag("Tq+0");
     run.readBlock();
 
-    hw.setCalibrationCoil(current);
+    run.setCalibrationCoil(current);
     run.waitTicks(timing.plusSettleTicks);
     if (timing.reportFirst) {
         report();
@@ -122,19 +122,20 @@ void coilReadings(CalibrationRun& run, const RampUpBand& up, double t) {
     ImbalanceMean plus;
     ImbalanceMean minus;
     for (int cycle = 0; cycle < kCoilCycles; ++cycle) {
-        hw.setCalibrationCoil(current);
+        run.setCalibrationCoil(current);
         run.waitTicks(timing.polarityTicks);
         run.tag("Tq+1");
         plus = coilRows(run);
-        hw.setCalibrationCoil(-current);
+        run.setCalibrationCoil(-current);
         run.waitTicks(timing.polarityTicks);
         run.tag("Tq-1");
         minus = coilRows(run);
     }
-    hw.setCalibrationCoil(0);
+    run.setCalibrationCoil(0);
     run.waitTicks(kCoilOffTicks);
     run.tag("Tq-0");
     run.fullRow();
+    run.stepDone();
 
     if (!timing.reportFirst) {
         report();
@@ -149,7 +150,7 @@ void coilReadings(CalibrationRun& run, const RampUpBand& up, double t) {
 void rampUp(CalibrationRun& run, const RampUpBand& up) {
     run.identification();
     run.logFormat(up.announce, up.band.from, up.band.to, up.band.steps);
-    run.instrument().setTemperature(up.band.from, up.band.rate);
+    run.setTemperature(up.band.from, up.band.rate);
     for (double t : up.band.temperatures()) {
         coilReadings(run, up, t);
     }
@@ -163,6 +164,7 @@ void calibrate(CalibrationRun& run, double firstRate, const FineBands& bands,
     rampDownFineBands(run, bands);
     run.tag("Tq*0");
     run.readBlock();
+    run.stepDone();
     rampField(run, true);
     for (const RampUpBand& up : rampUpBands) {
         rampUp(run, up);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calibration/cal_curve.hpp"
+#include "calibration/table_file.hpp"
 #include "platform/clock_condition.hpp"
 
 namespace vireo {
@@ -48,6 +49,8 @@ class CalibrationTable {
     // The same without waiting: it owns nothing while the other holds it. The
     // user-interface thread takes it this way, from its event loop.
     std::unique_lock<platform::ClockMutex> tryLockRebuild();
+    // Where building and fitting read and write table files.
+    TableFile& tableFile() { return tableFile_; }
 
     double baselineRatioAt(double temperature) const;
     double torqueCoefficientAt(double temperature) const;
@@ -71,6 +74,7 @@ class CalibrationTable {
     // The point lists of a load in progress.
     std::vector<Point> baselinePoints_;
     std::vector<Point> coefficientPoints_;
+    TableFile tableFile_;
 };
 
 // The chip, description and date tags and the coefficient rows' temperature range of a

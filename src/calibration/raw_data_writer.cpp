@@ -1,5 +1,6 @@
 #include "calibration/raw_data_writer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "calibration/cal_file_format.hpp"
@@ -40,7 +41,35 @@ bool RawDataWriter::startRawFile(bool background, std::string_view tablePath) {
     const platform::Clock& clock = *platform::services().clock;
     timeBase_ = SecondsSinceYearBase(clock.localTime());
     tickAtStart_ = clock.tickCount();
+    elapsedBeforeMs_ = 0;
     return ready;
+}
+
+std::optional<RawRunProgress> RawDataWriter::resumeRawFile(bool background,
+                                                           std::string_view tablePath) {
+    platform::Files& files = *platform::services().files;
+    rawPath_ = rawfile::rawPathFor(tablePath);
+    rawFileExisted_ = background && files.exists(rawPath_);
+    if (background && !rawFileExisted_) {
+        rawPath_ = rawfile::tempRawPathFor(tablePath);
+    }
+    lostLines_ = 0;
+    failing_ = false;
+    const auto text = files.readAll(rawPath_);
+    if (!text) {
+        return std::nullopt;
+    }
+    const RawRunProgress progress = scanRawRunProgress(*text, rawFileExisted_);
+    // A partial block, or a line cut by the end of the process, goes.
+    if (progress.end < text->size() &&
+        !files.writeAll(rawPath_, std::string_view(*text).substr(0, progress.end))) {
+        return std::nullopt;
+    }
+    const double elapsed = std::max(0.0, progress.endStamp - progress.startStamp);
+    elapsedBeforeMs_ = static_cast<uint32_t>(elapsed * 1000.0);
+    timeBase_ = static_cast<uint32_t>(std::max(0.0, progress.startStamp));
+    tickAtStart_ = platform::services().clock->tickCount() - elapsedBeforeMs_;
+    return progress;
 }
 
 double RawDataWriter::timeStamp() const {
@@ -111,11 +140,21 @@ bool RawDataWriter::writeRawGraphFile() {
                                                 rawfile::graphTemplate(rawfile::GraphVariant::Raw));
 }
 
+namespace {
+
+bool takenWhileTheFieldRampsDown(const calfile::RowFields& f) {
+    return calfile::isKind(f, rawfile::kFullRow) &&
+           calfile::fieldStatusOf(f[2]) == calfile::kFieldRampingDown;
+}
+
+}  // namespace
+
 bool truncateRawAfterCalibration(std::string_view path) {
-    return cutBackToCalibration(path, [](const calfile::RowFields& f) {
-        return calfile::isKind(f, rawfile::kFullRow) &&
-               calfile::fieldStatusOf(f[2]) == calfile::kFieldRampingDown;
-    });
+    return cutBackToCalibration(path, takenWhileTheFieldRampsDown);
+}
+
+size_t rawCalibrationEndOf(std::string_view text) {
+    return calibrationEndOf(text, takenWhileTheFieldRampsDown);
 }
 
 }  // namespace vireo

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "calibration/raw_file_steps.hpp"
 
 namespace vireo {
 
@@ -38,6 +41,12 @@ class RawDataWriter {
     // file (which writes TEMP.DAT), starts a new file with the header; a background run on
     // an existing raw file cuts it back to its calibration first. Then the time base.
     bool startRawFile(bool background, std::string_view tablePath);
+    // Takes up the raw file of an interrupted run instead: cut back to its last whole step,
+    // the time base set so that its time stamps and elapsed time go on from there. Nothing
+    // when the file cannot be read or cut.
+    std::optional<RawRunProgress> resumeRawFile(bool background, std::string_view tablePath);
+    // Milliseconds the run had taken before this process took it up.
+    uint32_t elapsedBeforeMs() const { return elapsedBeforeMs_; }
     const std::string& rawPath() const { return rawPath_; }
     // A background run found the table's raw file and appends to it.
     bool rawFileExisted() const { return rawFileExisted_; }
@@ -67,11 +76,14 @@ class RawDataWriter {
     bool failing_ = false;
     uint32_t timeBase_ = 0;
     uint32_t tickAtStart_ = 0;
+    uint32_t elapsedBeforeMs_ = 0;
 };
 
 // Cuts a raw file back to the end of its calibration: just after the first "TqSHUT" that
 // follows a full row taken while the field ramped down. Unchanged without one; false when
 // the file cannot be read or written.
 bool truncateRawAfterCalibration(std::string_view path);
+// Where the text of a raw file ends when so cut: its whole size when nothing goes.
+size_t rawCalibrationEndOf(std::string_view text);
 
 }  // namespace vireo

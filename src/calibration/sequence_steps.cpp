@@ -13,28 +13,29 @@ constexpr int kBandEndSeconds = 60;
 }  // namespace
 
 void approachMaximum(CalibrationRun& run, double rate) {
-    CHW_Base& hw = run.instrument();
     const double maxTemperature = run.request().maxTemperature;
-    hw.setTemperature(maxTemperature, rate);
-    hw.setField(0, 100);
-    hw.setCalibrationCoil(0);
+    run.setTemperature(maxTemperature, rate);
+    run.setField(0, 100);
+    run.setCalibrationCoil(0);
     run.logFormat("Waiting for STABLE Temperature at %.1f deg . . .", maxTemperature);
     run.waitTemperatureStable();
     run.waitFieldStable();
     run.waitTicks(kSettleTicks);
     run.tag("Tq*0");
     run.readBlock();
+    run.stepDone();
     run.creditTime(kFirstBlockSeconds);
 }
 
 void rampDown(CalibrationRun& run, const TemperatureBand& band, const RampDownTexts& texts) {
     CHW_Base& hw = run.instrument();
     run.logFormat(texts.announce, band.from, band.to, band.steps);
-    hw.setTemperature(band.to, band.rate);
+    run.setTemperature(band.to, band.rate);
     for (double t : band.temperatures()) {
         run.waitTemperatureBelow(t);
         run.tag("Tq*0");
         run.readBlock();
+        run.stepDone();
         run.logFormat(texts.recorded, hw.temperature());
         run.creditTime(kRampDownStepSeconds);
         run.checkTemperatureAgreement();

@@ -320,7 +320,7 @@ int CalibrationTableBuilder::buildFromRawData(std::string_view tablePath) {
     }
     const bool complete = r.state == ParseState::Coil || r.state == ParseState::FieldRampDown ||
                           r.state == ParseState::Background;
-    if (!files.writeAll(tablePath, out)) {
+    if (!table_.tableFile().replace(tablePath, out)) {
         return 1;
     }
     if (complete) {
@@ -333,12 +333,16 @@ int CalibrationTableBuilder::truncateTableAfterCalibration(std::string_view tabl
     auto lock = table_.lockWorkingLists();
     // A cut that failed leaves the old background and fit in the table: appending to it
     // would mix two baselines.
-    return cutBackToCalibration(tablePath,
-                                [](const RowFields& f) {
-                                    return isKind(f, calfile::kBaselineRow) &&
-                                           calfile::fieldStatusOf(f[7]) ==
-                                               calfile::kFieldRampingDown;
-                                })
+    TableFile& file = table_.tableFile();
+    const auto text = file.read(tablePath);
+    if (!text) {
+        return 1;
+    }
+    const size_t end = calibrationEndOf(*text, [](const RowFields& f) {
+        return isKind(f, calfile::kBaselineRow) &&
+               calfile::fieldStatusOf(f[7]) == calfile::kFieldRampingDown;
+    });
+    return end == text->size() || file.replace(tablePath, std::string_view(*text).substr(0, end))
                ? 0
                : 1;
 }
@@ -377,7 +381,7 @@ int CalibrationTableBuilder::appendBackgroundSection(std::string_view tablePath)
         }
     }
     r.writeSectionEnd();
-    if (!files.append(tablePath, out)) {
+    if (!table_.tableFile().append(tablePath, out)) {
         return 1;
     }
     return r.state == ParseState::Baseline ? 0 : 1;

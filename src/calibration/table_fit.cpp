@@ -222,9 +222,8 @@ std::vector<double> smoothBaseline(std::span<const double> temperatures,
 
 int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMode) {
     auto lock = table_.lockWorkingLists();
-    platform::Files& files = *platform::services().files;
     fileFailure_.clear();
-    const auto text = files.readAll(tablePath);
+    const auto text = table_.tableFile().read(tablePath);
     if (!text) {
         fileFailure_ = "Calibration File could not be read: " + std::string(tablePath);
         return 1;
@@ -300,8 +299,8 @@ int CalibrationTableFit::fitTable(std::string_view tablePath, bool backgroundMod
     }
     report_.baselinePoints = static_cast<int>(baseline.size());
     report_.coefficients = static_cast<int>(coefficients.size());
-    if (!files.append(tablePath, out)) {
-        fileFailure_ = "Calibration File could not be written: " + std::string(tablePath);
+    if (!table_.tableFile().append(tablePath, out)) {
+        fileFailure_ = tableWriteFailure(tablePath);
         return 1;
     }
     // A NaN error compares false everywhere; it must not pass as small.

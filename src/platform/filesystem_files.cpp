@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/append_file.hpp"
 #include "platform/files.hpp"
 #include "platform/replace_file.hpp"
 
@@ -128,18 +129,8 @@ bool FileSystemFiles::append(std::string_view path, std::string_view data) {
     if (!writable(path) || !mayWrite(native)) {
         return false;
     }
-    try {
-        std::ofstream out(native, std::ios::binary | std::ios::app);
-        if (!out) {
-            return false;
-        }
-        const size_t space = takeDiskSpace(data.size());
-        out.write(data.data(), static_cast<std::streamsize>(space));  // a full disk takes a part
-        out.close();
-        return static_cast<bool>(out) && space == data.size();
-    } catch (const std::exception&) {
-        return false;
-    }
+    const size_t space = takeDiskSpace(data.size());  // a full disk takes a part
+    return detail::appendToFile(native, data, space);
 }
 
 bool FileSystemFiles::remove(std::string_view path) {

@@ -3,9 +3,11 @@
 #include <memory>
 #include <thread>
 
+#include "calibration/cal_file_format.hpp"
 #include "calibration/calibration_table.hpp"
 #include "calibration/calibration_worker.hpp"
 #include "calibration/raw_file_format.hpp"
+#include "calibration/run_file.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "core/hostlink/host_link.hpp"
@@ -170,6 +172,84 @@ TEST_F(CalibrationSequenceTest, AUserDefinedRunEndsWithItsTableLoaded) {
     ASSERT_EQ(builder.buildFromRawData(kTable), 0);
     ASSERT_EQ(fit.fitTable(kTable, false), 0);
     EXPECT_EQ(file(kTable), built);  // the table is what a rebuild of its raw file makes
+}
+
+// The coefficient rows of a table: user temperature and coefficient.
+std::vector<std::pair<double, double>> coefficientRows(const std::string& tableText) {
+    std::vector<std::pair<double, double>> rows;
+    CalLineReader reader(tableText);
+    for (std::string line; reader.next(line);) {
+        const auto f = calfile::rowFields(line);
+        if (calfile::isKind(f, calfile::kCoefficientRow)) {
+            rows.emplace_back(f[2], f[3]);
+        }
+    }
+    return rows;
+}
+
+// A run whose process ended leaves its raw file cut anywhere and its request beside the
+// table. Resumed from there, it ends with the table of a run straight through: the same
+// step temperatures, one coefficient row each, and its request gone.
+TEST_F(CalibrationSequenceTest, AnInterruptedRunResumesToTheTableOfARunStraightThrough) {
+    test::DecimalCommaScope decimalComma;
+    ASSERT_TRUE(decimalComma.active()) << test::kDecimalCommaMissing;
+    const CalibrationRequest straight = calibration(kModelUserDefined, 300, 350, 10, 10000);
+    ASSERT_EQ(run(straight), CalibrationOutcome::Completed);
+    EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
+    const std::string raw = file(kRaw);
+    const auto reference = coefficientRows(file(kTable));
+    ASSERT_EQ(reference.size(), 6u);
+    CalibrationRequest resumed = straight;
+    resumed.resume = true;
+    for (double share : {0.02, 0.3, 0.55, 0.8, 0.97}) {
+        SCOPED_TRACE(share);
+        const size_t cut = static_cast<size_t>(static_cast<double>(raw.size()) * share);
+        ASSERT_TRUE(platform.files.writeAll(kRaw, raw.substr(0, cut)));
+        ASSERT_TRUE(runfile::write(straight, kRaw));
+        ASSERT_EQ(run(resumed), CalibrationOutcome::Completed);
+        EXPECT_EQ(port.log().front(), " * * * RESUMING CALIBRATION SEQUENCE * * * ");
+        EXPECT_EQ(port.log().back(), kCompleted);
+        const auto rows = coefficientRows(file(kTable));
+        ASSERT_EQ(rows.size(), reference.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_NEAR(rows[i].first, reference[i].first, 0.5);
+            EXPECT_NEAR(rows[i].second / reference[i].second, 1.0, 0.02);
+        }
+        const std::string resumedRaw = file(kRaw);
+        EXPECT_EQ(occurrences(resumedRaw, "\"Tq-0\""), 6);
+        EXPECT_EQ(occurrences(resumedRaw, "\"Tq*3\""), 2);
+        EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
+        EXPECT_EQ(table.loadedPath(), kTable);
+    }
+}
+
+// The request beside the table reads back whatever the locale; an aborted run takes it
+// away, as does one that ends.
+TEST_F(CalibrationSequenceTest, TheRequestBesideTheTableReadsBackAndGoesWithAnAbort) {
+    test::DecimalCommaScope decimalComma;
+    ASSERT_TRUE(decimalComma.active()) << test::kDecimalCommaMissing;
+    const CalibrationRequest r = calibration(kModelUserDefined, 1.9, 350.5, 12.25, 90000);
+    ASSERT_TRUE(runfile::write(r, kRaw));
+    const std::string text = file(runfile::pathFor(kTable));
+    EXPECT_NE(text.find("Tmin=1.9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("step=12.25\n"), std::string::npos) << text;
+    const auto back = runfile::read(kTable);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->request.minTemperature, 1.9);
+    EXPECT_EQ(back->request.maxTemperature, 350.5);
+    EXPECT_EQ(back->request.step, 12.25);
+    EXPECT_EQ(back->request.chipId, "VX-1");
+    EXPECT_EQ(back->rawPath, kRaw);
+    EXPECT_FALSE(runfile::parse("model=4\nTmin=nan\n", kTable).has_value());
+
+    port.onLog = [&](const std::string& text) {
+        if (text.starts_with("Temperature RampDown, ")) {
+            port.stopControl().abortRequested = true;
+        }
+    };
+    EXPECT_EQ(run(calibration(kModelUserDefined, 300, 350, 10, 10000)),
+              CalibrationOutcome::Aborted);
+    EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
 }
 
 // From the coil report to the next line: five plus and minus blocks of 50 rows, each after

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "calibration/calibration_table.hpp"
 #include "calibration/raw_file_format.hpp"
 #include "calibration/table_builder.hpp"
+#include "calibration/table_file.hpp"
 #include "calibration/table_fit.hpp"
 #include "core/state/readings.hpp"
 #include "platform/numeric_text.hpp"
@@ -207,6 +209,53 @@ TEST_F(TableBuilderTest, ABackgroundSectionCarriesTheIdentificationOfItsTempFile
               "TqSHUT\"\r\n-1,0.0,\"TqCHIP B-2\"\r\n"
               "-1,0.0,\"TqFILE C:\\KvSorrel\\Vireo\\TempCal\\chip.DAT\"\r\n"
               "-1,0.0,\"TqDESC synthetic chip\"\r\n-1,0.0,\"TqDATE 13 Dec 2026\"\r\n-1,0.0,");
+}
+
+// Built, cut back or refilled and fitted in a batch, a table reaches the disk once, whole:
+// until then the file is the old table, and a write that fails leaves it.
+TEST_F(TableBuilderTest, ABatchWritesTheBuiltAndFittedTableOnce) {
+    test::ChipModel chip;
+    writeRaw(test::generateCalibrationRawFile(chip));
+    ASSERT_EQ(builder.buildFromRawData(kTable), 0);
+    ASSERT_EQ(fit.fitTable(kTable, false), 0);
+    const std::string calibrated = table();
+    writeRaw(test::generateBackgroundRawFile(chip), "C:\\Cal\\TEMP.DAT");
+
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> diskRoom;
+        bool written;
+    };
+    for (const Case& c : {Case{"room", std::nullopt, true}, Case{"disk full", 100, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform.files.writeAll(kTable, calibrated));
+        TableWriteBatch batch(calibrationTable.tableFile(), kTable);
+        EXPECT_EQ(builder.truncateTableAfterCalibration(kTable), 0);
+        EXPECT_EQ(builder.appendBackgroundSection(kTable), 0);
+        ASSERT_EQ(fit.fitTable(kTable, true), 0) << fit.fitResultMessage();
+        EXPECT_EQ(table(), calibrated);
+        if (c.diskRoom) {
+            platform.files.diskFullAfter(*c.diskRoom);
+        }
+        EXPECT_EQ(batch.commit(), c.written);
+        platform.files.diskNotFull();
+        const std::string text = table();
+        EXPECT_EQ(text.find("TqBASE") != std::string::npos, c.written);
+        EXPECT_EQ(calibrationTable.load(kTable), 0);
+    }
+}
+
+// Outside a batch a fit that cannot write its results leaves the table as it was, never
+// a part of them.
+TEST_F(TableBuilderTest, AFitThatDoesNotFitOnTheDiskLeavesTheTable) {
+    writeRaw(test::generateCalibrationRawFile(test::ChipModel{}));
+    ASSERT_EQ(builder.buildFromRawData(kTable), 0);
+    const std::string built = table();
+    platform.files.diskFullAfter(built.size() + 100);
+    EXPECT_EQ(fit.fitTable(kTable, false), 1);
+    platform.files.diskNotFull();
+    EXPECT_EQ(fit.fitResultMessage(), tableWriteFailure(kTable));
+    EXPECT_EQ(table(), built);
 }
 
 // A rebuild on the user-interface thread and the end of a sequence on its worker share

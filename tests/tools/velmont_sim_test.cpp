@@ -460,6 +460,54 @@ TEST(VelmontSim, RunsTheCalibrationExampleTheSameEachTime) {
     EXPECT_TRUE(written[0] == written[1]);
 }
 
+// A run's request left beside its table after a crash: opening the calibration dialog asks
+// about it as any box, and "calibration" names it as resumable once the dialog shows that
+// table.
+TEST(VelmontSim, TheCalibrationAnswerNamesAnInterruptedRunOfTheTableShown) {
+    test::TempFolder root;
+    const std::filesystem::path script = root.path() / "resume.jsonl";
+    std::ofstream(script)
+        << R"({"id":1,"op":"call","name":"Install","args":[1,0,0]})"
+           "\n"
+           R"({"id":2,"op":"writeFile","path":"C:\\KvSorrel\\Vireo\\TempCal\\chip.run","text":"model=4\nTmin=300\nTmax=350\nstep=10\nfield=10000\nchip=VX-9\ndescription=\ndate=\nbackground=0\nraw=C:\\KvSorrel\\Vireo\\TempCal\\chip.DAT\n"})"
+           "\n"
+           R"({"id":3,"op":"calibration"})"
+           "\n"
+           R"({"id":4,"op":"answer","answers":["no"]})"
+           "\n"
+           R"({"id":5,"op":"form","number":201,"select":{"id":201,"index":3}})"
+           "\n"
+           R"({"id":6,"op":"form","number":204,"click":210})"
+           "\n"
+           R"({"id":7,"op":"form","number":207,"select":{"id":201,"index":1}})"
+           "\n"
+           R"({"id":8,"op":"form","number":216,"click":221})"
+           "\n"
+           R"({"id":9,"op":"choose","paths":["C:\\KvSorrel\\Vireo\\TempCal\\chip.cal"]})"
+           "\n"
+           R"({"id":10,"op":"calibration"})"
+           "\n"
+           R"({"id":11,"op":"boxes"})"
+           "\n";
+    SimProcess sim(replayed(
+        {"--host", "larkin", "--root", root.path().string(), "--script", script.string()}));
+    std::map<int64_t, Json> responses;
+    for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
+        if (!has(line, "event")) {
+            responses[asInteger(member(line, "id"))] = line;
+        }
+    }
+    EXPECT_TRUE(member(responses[3], "resumable").is_null());
+    EXPECT_EQ(asString(member(responses[10], "resumable")),
+              "C:\\KvSorrel\\Vireo\\TempCal\\chip.run");
+    const Json& boxes = member(responses[11], "boxes");
+    ASSERT_EQ(boxes.size(), 1u) << dumpJson(responses[11]);
+    EXPECT_EQ(asString(member(boxes[0], "text")),
+              "An interrupted calibration of C:\\KvSorrel\\Vireo\\TempCal\\chip.cal was found. "
+              "It stopped at 350.0 K after 00:00:00 of 02:34:00.\nResume it?");
+    EXPECT_EQ(asString(member(boxes[0], "answer")), "no");
+}
+
 // Acts a person could not do are refused with the reason; a chooser waits for its answer.
 TEST(VelmontSim, FormActsAreCheckedAndChoosersWaitForAnAnswer) {
     test::TempFolder root;

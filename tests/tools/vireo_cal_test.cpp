@@ -88,6 +88,35 @@ TEST_F(VireoCal, RebuildsTablesFromRawFiles) {
     EXPECT_EQ(run({"rebuild", table, "--fast"}), 2);
 }
 
+// Whether an interrupted run waits beside a table, and where it stopped, in the words of
+// the question the plug-in asks, whatever the locale.
+TEST_F(VireoCal, StatusTellsOfAnInterruptedRun) {
+    test::DecimalCommaScope decimalComma;
+    ASSERT_TRUE(decimalComma.active()) << test::kDecimalCommaMissing;
+    test::TempFolder folder;
+    const std::string table = (folder.path() / "chip.cal").string();
+    const std::string raw = (folder.path() / "chip.DAT").string();
+    EXPECT_EQ(run({"status", table}), 0);
+    EXPECT_EQ(out.str(), "No interrupted calibration of " + table + " is waiting.\n");
+
+    platform::Files& files = *platform::services().files;
+    files.writeAll(
+        raw, test::generateCalibrationRawFile(test::ChipModel{}, test::RunEnd::DuringFieldRampUp));
+    files.writeAll((folder.path() / "chip.run").string(),
+                   "model=3\nTmin=1.9\nTmax=350\nstep=0\nfield=90000\nchip=VX-7\n"
+                   "description=\ndate=\nbackground=0\nraw=" +
+                       raw + "\n");
+    EXPECT_EQ(run({"status", table}), 0) << errors.str();
+    const std::string text = out.str();
+    const std::string start =
+        "An interrupted calibration of " + table + " was found. It stopped at ";
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_TRUE(
+        text.ends_with(" K after " + text.substr(text.find(" after ") + 7, 8) + " of 09:49:00.\n"))
+        << text;
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+}
+
 // A raw file with failed reads, a block and a coil step with no valid reading and time
 // stamps on exact ties: the table holds only finite numbers, rounded to even. The Windows
 // build must write the same bytes (the wine stage rebuilds the same file).

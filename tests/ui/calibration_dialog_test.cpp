@@ -8,6 +8,7 @@
 
 #include "cal_commands.hpp"
 #include "calibration/calibration_table.hpp"
+#include "calibration/run_file.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
 #include "support/decimal_comma_locale.hpp"
@@ -859,6 +860,56 @@ TEST_F(CalibrationDialogTest, TheBackgroundWindowStandsBesideTheMainDialog) {
     EXPECT_EQ(runForm().placedFrom(), &mainForm());
     EXPECT_EQ(runForm().placement(), (std::pair<int32_t, int32_t>{30, 30}));
     closeAtTheEnd(CalibrationOutcome::Completed);
+}
+
+// A run that ended with its process leaves its request beside the table: Create New asks
+// about it, No leaves everything and asks again next time, Yes resumes the run to its table.
+TEST_F(CalibrationDialogTest, CreateNewOffersToResumeAnInterruptedRun) {
+    prepareShortRun("VX-3");
+    calibrate();
+    closeAtTheEnd(CalibrationOutcome::Completed);
+    EXPECT_EQ(file(runfile::pathFor(kTable)), "<none>");
+    const std::string raw = file(kRaw);
+    // What a process ended halfway through the run leaves behind, in the host's own
+    // calibration folder, where the dialog looks.
+    const std::string folder = optionState().perHost.installFolder + "Vireo\\TempCal\\";
+    const std::string interrupted = folder + "chip.cal";
+    ASSERT_TRUE(platform.files.makeDirectories(folder));
+    ASSERT_TRUE(platform.files.writeAll(folder + "chip.DAT", raw.substr(0, raw.size() / 2)));
+    CalibrationRequest request;
+    request.tablePath = interrupted;
+    request.chipId = "VX-3";
+    request.minTemperature = 300;
+    request.maxTemperature = 350;
+    request.step = 10;
+    request.field = 10000;
+    request.model = kModelUserDefined;
+    ASSERT_TRUE(runfile::write(request, folder + "chip.DAT"));
+    const std::string question =
+        "An interrupted calibration of " + interrupted + " was found. It stopped at ";
+
+    calDialog.hide();
+    platform.ui.clearRecords();
+    openDialog();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].request.text.substr(0, question.size()), question);
+    EXPECT_TRUE(boxes()[0].request.text.ends_with(" of 02:34:00.\nResume it?"))
+        << boxes()[0].request.text;
+    EXPECT_EQ(boxes()[0].request.title, "Vireo Option");
+    EXPECT_FALSE(sequence.isShown());
+    EXPECT_NE(file(runfile::pathFor(interrupted)), "<none>");
+
+    calDialog.hide();
+    platform.ui.clearRecords();
+    yesNo = Answer::Yes;
+    openDialog();
+    yesNo = Answer::No;
+    EXPECT_EQ(boxes().size(), 1u);
+    ASSERT_TRUE(sequence.isShown());
+    closeAtTheEnd(CalibrationOutcome::Completed);
+    EXPECT_EQ(file(runfile::pathFor(interrupted)), "<none>");
+    EXPECT_EQ(table.loadedPath(), interrupted);
+    EXPECT_TRUE(logHas(" * * * RESUMING CALIBRATION SEQUENCE * * * "));
 }
 
 // A rebuild whose fit could not append its results names what failed and loads nothing.

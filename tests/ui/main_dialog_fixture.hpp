@@ -62,6 +62,7 @@ class FakeCalibrationDialog final : public CalibrationDialogPort {
     void hide() override { ++hides; }
     void open() override { ++opens; }
     bool startBackground(const CalibrationRequest&) override { return false; }
+    bool offerResume(const std::string&) override { return false; }
     void RefreshChamber() override { ++refreshes; }
     void enableCalibrate() override { ++calibrateEnables; }
     void destroyWindow() override { ++destroyed; }

@@ -1,5 +1,7 @@
 #include "calibration_view.hpp"
 
+#include "calibration/run_file.hpp"
+
 namespace vireo::tools {
 
 namespace {
@@ -56,6 +58,20 @@ CalibrationView viewCalibration(const FormDesk& desk) {
         }
     }
     return viewCalibration(window);
+}
+
+Json resumableRun(const FormDesk& desk, const platform::Files& files) {
+    for (const FormDesk::Entry& entry : desk.forms()) {
+        const int32_t number = entry.form->definition().number;
+        if (number != ui::new_table_page::kNumber && number != ui::cal_table_page::kNumber) {
+            continue;
+        }
+        const std::string table = entry.form->text(ui::new_table_page::kTableName);
+        if (!table.empty() && files.exists(runfile::pathFor(table))) {
+            return runfile::pathFor(table);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace vireo::tools

@@ -4,6 +4,7 @@
 
 #include "form_desk.hpp"
 #include "json.hpp"
+#include "platform/files.hpp"
 #include "ui/forms/form_catalogue.hpp"
 
 namespace vireo::tools {
@@ -27,5 +28,8 @@ struct CalibrationView {
 CalibrationView viewCalibration(const platform::FormInstance* window);
 // The calibration window the plug-in opened, if any.
 CalibrationView viewCalibration(const FormDesk& desk);
+// The request file of an interrupted run of a table the dialogs show (the new table of the
+// calibration dialog, the loaded one of the Cal Table page); null when there is none.
+Json resumableRun(const FormDesk& desk, const platform::Files& files);
 
 }  // namespace vireo::tools

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "calibration/calibration_table.hpp"
+#include "calibration/interrupted_run.hpp"
 #include "calibration/raw_file_format.hpp"
 #include "calibration/table_builder.hpp"
 #include "calibration/table_fit.hpp"
@@ -22,8 +23,12 @@ constexpr const char* kUsage =
     "       vireo-cal torque TABLE.cal T RATIO\n"
     "       vireo-cal rebuild TABLE.cal [--background]\n"
     "       vireo-cal background TABLE.cal\n"
-    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]\n"
-    "       vireo-cal curve DATA.dat [-o FILE.png|FILE.svg]\n";
+    "       vireo-cal status TABLE.cal
+"
+    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]
+"
+    "       vireo-cal curve DATA.dat [-o FILE.png|FILE.svg]
+";
 
 constexpr const char* kHelp =
     "\n"
@@ -31,6 +36,7 @@ constexpr const char* kHelp =
     "eval        zero-field ratio and torque coefficient at each temperature T (K)\n"
     "torque      torque (N m) of a bridge ratio at T\n"
     "rebuild     rebuild TABLE from its raw file TABLE.DAT and fit it\n"
+    "status      whether an interrupted run of TABLE waits to be resumed, and where it stopped\n"
     "background  cut TABLE back to its calibration, append the background section from\n"
     "            TEMP.DAT beside it, fit it\n"
     "plot        draw the zero-field ratio and the torque coefficient against temperature,\n"
@@ -53,9 +59,15 @@ bool loadTable(CalibrationTable& table, const std::string& path, std::ostream& e
 }
 
 // Fits the freshly built table and loads it, as the end of a calibration does.
-int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, const std::string& path,
-               bool background, std::ostream& out, std::ostream& errors) {
-    if (fit.fitTable(path, background) != 0) {
+// The batch reaches the file whole before the load, whatever the fit said.
+int fitAndLoad(CalibrationTable& table, CalibrationTableFit& fit, TableWriteBatch& batch,
+               const std::string& path, bool background, std::ostream& out, std::ostream& errors) {
+    const int fitted = fit.fitTable(path, background);
+    if (!batch.commit()) {
+        errors << "vireo-cal: " << tableWriteFailure(path) << "\n";
+        return 1;
+    }
+    if (fitted != 0) {
         errors << "vireo-cal: " << path << ": " << fit.fitResultMessage() << "\n";
         return 1;
     }
@@ -75,11 +87,12 @@ int rebuild(const std::string& path, bool background, std::ostream& out, std::os
     CalibrationTable table;
     CalibrationTableBuilder builder(table);
     CalibrationTableFit fit(table);
+    TableWriteBatch batch(table.tableFile(), path);
     if (builder.buildFromRawData(path) != 0) {
         errors << "vireo-cal: " << path << ": " << fit.fitResultMessage() << "\n";
         return 1;
     }
-    return fitAndLoad(table, fit, path, background, out, errors);
+    return fitAndLoad(table, fit, batch, path, background, out, errors);
 }
 
 // What the end of a background run without raw file does: the table cut back to its
@@ -88,6 +101,7 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
     CalibrationTable table;
     CalibrationTableBuilder builder(table);
     CalibrationTableFit fit(table);
+    TableWriteBatch batch(table.tableFile(), path);
     if (builder.truncateTableAfterCalibration(path) != 0) {
         errors << "vireo-cal: " << path << ": the table cannot be read\n";
         return 1;
@@ -96,7 +110,7 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
         errors << "vireo-cal: " << path << ": no background readings in TEMP.DAT\n";
         return 1;
     }
-    return fitAndLoad(table, fit, path, true, out, errors);
+    return fitAndLoad(table, fit, batch, path, true, out, errors);
 }
 
 // Where a plot goes: the -o argument, else beside the input file; nothing on wrong usage.
@@ -204,6 +218,14 @@ int runCalCommand(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (command == "background" && arguments.size() == 2) {
         return background(path, out, errors);
+    }
+    if (command == "status" && arguments.size() == 2) {
+        if (const auto interrupted = findInterruptedRun(path)) {
+            out << interruptedRunText(*interrupted) << "\n";
+        } else {
+            out << "No interrupted calibration of " << path << " is waiting.\n";
+        }
+        return 0;
     }
     if (command == "plot") {
         return plot(arguments, out, errors);

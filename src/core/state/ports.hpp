@@ -92,6 +92,9 @@ class CalibrationDialogPort {
     // Starts a background run in the sequence window with the Temp / Field page's options;
     // false when nothing started (a run is shown).
     virtual bool startBackground(const CalibrationRequest& request) = 0;
+    // When the table has an interrupted run, asks whether to resume it and, on Yes, resumes
+    // it in the sequence window; true when it did.
+    virtual bool offerResume(const std::string& tablePath) = 0;
     virtual void destroyWindow() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calibration/calibration_request.hpp"
+#include "calibration/interrupted_run.hpp"
 #include "core/helpers/message_box.hpp"
 #include "core/helpers/text.hpp"
 #include "core/helpers/typed_number.hpp"
@@ -154,6 +155,33 @@ void CDlgCal::open() {
     SelectPage(0);
     enableCalibrate();
     window->form.setShown(true);
+    // After a crash the dialogs name no table: the interrupted runs are found by their
+    // requests in the calibration folder.
+    for (const std::string& table :
+         tablesWithInterruptedRuns(optionState().perHost.installFolder + "Vireo\\TempCal\\")) {
+        if (sequence_.isShown() || offerResume(table)) {
+            break;
+        }
+    }
+}
+
+bool CDlgCal::offerResume(const std::string& tablePath) {
+    const auto status = findInterruptedRun(tablePath);
+    if (!status || sequence_.isShown()) {
+        return false;
+    }
+    if (ShowMessage(interruptedRunText(*status) + "\nResume it?", kOptionTitle,
+                    platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes) {
+        return false;
+    }
+    CalibrationRequest request = status->run.request;
+    request.resume = true;
+    if (request.background) {
+        return startBackground(request);
+    }
+    const bool started = sequence_.showForRun(request, {kOffsetFromOwner, kOffsetFromOwner});
+    enableCalibrate();
+    return started;
 }
 
 void CDlgCal::RefreshChamber() {

@@ -27,6 +27,7 @@ class CDlgCal final : public CalibrationDialogPort {
     void RefreshChamber() override;
     void enableCalibrate() override;
     bool startBackground(const CalibrationRequest& request) override;
+    bool offerResume(const std::string& tablePath) override;
     void destroyWindow() override;
 
     void SelectPage(int32_t index);

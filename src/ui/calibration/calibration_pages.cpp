@@ -223,6 +223,7 @@ void CCalPage6::rebuild() {
     }
     // Rebuilt only when the build, the fit and the load all succeeded.
     std::string failure = kNotRebuilt;  // the fit's report would be an earlier table's
+    TableWriteBatch batch(tools->table.tableFile(), tablePath);
     int result = tools->builder.buildFromRawData(tablePath);
     if (result == 0) {
         result = tools->fit.fitTable(tablePath, lastRunWasBackground_());
@@ -230,6 +231,10 @@ void CCalPage6::rebuild() {
         if (!report.empty()) {
             failure = report;
         }
+    }
+    if (!batch.commit() && result == 0) {
+        result = 1;
+        failure = tableWriteFailure(tablePath);
     }
     if (result == 0) {
         result = tools->table.load(tablePath);

@@ -76,6 +76,10 @@ void CMainPage4::browse() {
     if (!chosen) {
         return;
     }
+    if (CalibrationDialogPort* calibration = optionState().calibrationDialog;
+        calibration != nullptr && calibration->offerResume(*chosen)) {
+        return;  // its table is loaded when the run ends
+    }
     CalibrationTable* table = optionState().calibrationTable;
     if (table == nullptr || table->load(*chosen) != 0) {
         {

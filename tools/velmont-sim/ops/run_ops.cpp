@@ -41,7 +41,9 @@ Json ControlSession::calibration(const Json& request) {
             return failure(request, "the calibration did not end in time");
         }
     }
-    return success(request, viewCalibration(*parts_.forms).members);
+    Json::object_t members = viewCalibration(*parts_.forms).members;
+    members["resumable"] = resumableRun(*parts_.forms, parts_.files);
+    return success(request, std::move(members));
 }
 
 Json ControlSession::sequence(const Json& request) {
