@@ -23,12 +23,9 @@ constexpr const char* kUsage =
     "       vireo-cal torque TABLE.cal T RATIO\n"
     "       vireo-cal rebuild TABLE.cal [--background]\n"
     "       vireo-cal background TABLE.cal\n"
-    "       vireo-cal status TABLE.cal
-"
-    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]
-"
-    "       vireo-cal curve DATA.dat [-o FILE.png|FILE.svg]
-";
+    "       vireo-cal status TABLE.cal\n"
+    "       vireo-cal plot TABLE.cal [-o FILE.png|FILE.svg]\n"
+    "       vireo-cal curve DATA.dat [-o FILE.png|FILE.svg]\n";
 
 constexpr const char* kHelp =
     "\n"
