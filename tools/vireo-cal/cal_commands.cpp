@@ -110,9 +110,15 @@ int background(const std::string& path, std::ostream& out, std::ostream& errors)
     return fitAndLoad(table, fit, batch, path, true, out, errors);
 }
 
-// Where a plot goes: the -o argument, else beside the input file; nothing on wrong usage.
-std::optional<std::string> plotOutput(const std::vector<std::string>& arguments,
-                                      std::ostream& errors) {
+struct PlotTarget {
+    std::string path;
+    PlotFormat format;
+};
+
+// Where a plot goes: the -o argument, else a PNG beside the input file; nothing on wrong
+// usage or an output kind gnuplot is not asked for.
+std::optional<PlotTarget> plotTarget(const std::vector<std::string>& arguments,
+                                     std::ostream& errors) {
     std::string output = std::filesystem::path(arguments[1]).replace_extension(".png").string();
     if (arguments.size() == 4 && arguments[2] == "-o") {
         output = arguments[3];
@@ -120,7 +126,12 @@ std::optional<std::string> plotOutput(const std::vector<std::string>& arguments,
         errors << kUsage;
         return std::nullopt;
     }
-    return output;
+    const auto format = plotFormatOf(output);
+    if (!format) {
+        errors << "vireo-cal: " << output << ": the plot is written as .png or .svg\n";
+        return std::nullopt;
+    }
+    return PlotTarget{output, *format};
 }
 
 // Draws the script into `output` with gnuplot; the exit status.
@@ -146,13 +157,8 @@ int draw(const std::optional<std::string>& script, const std::string& output, st
 // The table's curves over its rows, drawn by gnuplot; by default TABLE.png beside the table.
 int plot(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
     const std::string& path = arguments[1];
-    const auto output = plotOutput(arguments, errors);
-    if (!output) {
-        return 2;
-    }
-    const auto format = plotFormatOf(*output);
-    if (!format) {
-        errors << "vireo-cal: " << *output << ": the plot is written as .png or .svg\n";
+    const auto target = plotTarget(arguments, errors);
+    if (!target) {
         return 2;
     }
     const auto table = readTablePlot(path);
@@ -160,19 +166,14 @@ int plot(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
         errors << "vireo-cal: " << path << ": Calibration File could not be loaded!\n";
         return 1;
     }
-    return draw(gnuplotScript(*table, *output, *format), *output, out, errors);
+    return draw(gnuplotScript(*table, target->path, target->format), target->path, out, errors);
 }
 
 // A data file's torque against angle: its rows, the fit of each curve and their plot.
 int curve(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
     const std::string& path = arguments[1];
-    const auto output = plotOutput(arguments, errors);
-    if (!output) {
-        return 2;
-    }
-    const auto format = plotFormatOf(*output);
-    if (!format) {
-        errors << "vireo-cal: " << *output << ": the plot is written as .png or .svg\n";
+    const auto target = plotTarget(arguments, errors);
+    if (!target) {
         return 2;
     }
     const auto text = platform::services().files->readAll(path);
@@ -188,7 +189,8 @@ int curve(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     printTorqueTable(curves, out);
     const std::string title =
         "Torque against sample position: " + std::filesystem::path(path).filename().string();
-    return draw(torqueCurveScript(curves, title, *output, *format), *output, out, errors);
+    return draw(torqueCurveScript(curves, title, target->path, target->format), target->path, out,
+                errors);
 }
 
 }  // namespace
