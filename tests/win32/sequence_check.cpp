@@ -34,8 +34,10 @@ using namespace vireo::platform;
 constexpr const char* kHostClassId = "{6A1E52D0-3C4B-4E1F-8E2A-91B0C3D4E503}";
 constexpr const char* kDataFile = "C:\\seq\\virtual.dat";
 // 25 and 2 readings at the instrument's 1200 ms pace, a 30 s wait.
-constexpr int64_t kMeasure25Ms = 25 * 1200;
-constexpr int64_t kMeasure2Ms = 2 * 1200;
+// A measurement's line ends 1 ms after its completion, once the thread that reported it has
+// returned.
+constexpr int64_t kMeasure25Ms = 25 * 1200 + 1;
+constexpr int64_t kMeasure2Ms = 2 * 1200 + 1;
 constexpr int64_t kSequenceMs = kMeasure25Ms + 30000 + kMeasure2Ms;
 constexpr const char* kSequence = R"(VRODF "C:\seq\virtual.dat" 0 1 "Virtual"
 VROCM from wine
