@@ -81,7 +81,8 @@ TEST_F(HttpConsoleTest, RefusesRequestsThatAreNotTheConsoles) {
     // The console's requests are held to the same members as a script's.
     const Json strict = server.request(R"({"id":9,"op":"platform","set":{"macroRunning":1}})");
     EXPECT_FALSE(asBool(member(strict, "ok"), true));
-    EXPECT_EQ(asString(member(strict, "error")), R"(member "set.macroRunning" takes true or false)");
+    EXPECT_EQ(asString(member(strict, "error")),
+              R"(member "set.macroRunning" takes true or false)");
 }
 
 TEST_F(HttpConsoleTest, NoPathLeavesTheConsoleFolder) {
