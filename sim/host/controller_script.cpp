@@ -32,7 +32,7 @@ std::optional<ControllerReply> ControllerScript::take(const std::string& command
 void ControllerScript::record(Exchange exchange) {
     std::lock_guard lock(mutex_);
     if (log_.size() == kLogKept) {
-        log_.erase(log_.begin());
+        log_.pop_front();
     }
     log_.push_back(std::move(exchange));
 }
@@ -44,7 +44,7 @@ std::vector<ControllerScript::Scripted> ControllerScript::queued() const {
 
 std::vector<ControllerScript::Exchange> ControllerScript::log() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 void ControllerScript::clear() {

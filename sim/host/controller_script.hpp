@@ -36,7 +36,7 @@ class ControllerScript {
   private:
     mutable std::mutex mutex_;
     std::deque<Scripted> queued_;
-    std::vector<Exchange> log_;
+    std::deque<Exchange> log_;
 };
 
 }  // namespace vireo::sim

@@ -14,13 +14,14 @@ bool keeps(const Json& value, Takes takes) {
     switch (takes) {
         case Takes::Flag:
             return value.is_boolean();
-        case Takes::Integer:
+        case Takes::Integer: {
             if (value.is_number_integer()) {
                 return true;
             }
             // 2.0 is a whole number too, as long as it fits.
-            return value.is_number_float() && std::nearbyint(value.get<double>()) == value &&
-                   std::fabs(value.get<double>()) < 9.2e18;
+            const double number = value.is_number_float() ? value.get<double>() : 0.5;
+            return std::nearbyint(number) == number && std::fabs(number) < 9.2e18;
+        }
         case Takes::Number:
             return value.is_number();
         case Takes::NumberOrNull:
@@ -84,18 +85,16 @@ std::string brokenValue(const Json& value, const MemberRule& rule, const std::st
 
 std::string brokenMembers(const Json& object, std::span<const MemberRule> rules,
                           const std::string& prefix, std::string_view owner, bool everyRequest) {
-    for (const auto& [name, value] : object.items()) {
+    for (const auto& member : object.items()) {
+        const std::string& name = member.key();
+        const Json& value = member.value();
         if (everyRequest && std::find(kEveryRequestTakes.begin(), kEveryRequestTakes.end(), name) !=
                                 kEveryRequestTakes.end()) {
             continue;
         }
-        const MemberRule* rule = nullptr;
-        for (const MemberRule& candidate : rules) {
-            if (candidate.name == name) {
-                rule = &candidate;
-            }
-        }
-        if (rule == nullptr) {
+        const auto rule = std::find_if(rules.begin(), rules.end(),
+                                       [&name](const MemberRule& r) { return r.name == name; });
+        if (rule == rules.end()) {
             return "unknown member \"" + prefix + name + "\": " + std::string(owner) + " takes " +
                    names(rules);
         }
