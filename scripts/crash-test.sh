@@ -5,10 +5,12 @@
 # kill: every file parses, no line is cut, a data file has its whole header and at least
 # the rows whose completion the protocol log showed, a table is the old one or the new one,
 # and a raw file with enough calibration temperatures rebuilds; the first ten killed
-# calibrations with a request beside their table (CRASH_RESUMES) are resumed and end with
-# the table of the run straight through. Every run is on the virtual
-# clock with a fixed seed and start; CRASH_SEED chooses the kill moments (printed), and
-# CRASH_KILLS the kills of each kind (default 30).
+# calibrations and background runs with a request beside their table (CRASH_RESUMES) are
+# resumed and end with the table of the run straight through. A default Fine run is then
+# killed at CRASH_FINE moments spread evenly over it (default 10), and each is resumed to
+# the table of the Fine run straight through. Every run is on the virtual clock with a
+# fixed seed and start; CRASH_SEED chooses the kill moments (printed), and CRASH_KILLS the
+# kills of each kind (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/dev/null
@@ -18,6 +20,7 @@ cmake --build --preset release --target velmont-sim vireo vireo-cal CanLink Sorr
 seed="${CRASH_SEED:-$(date +%s)}"
 kills_each="${CRASH_KILLS:-30}"
 resume_points="${CRASH_RESUMES:-10}"
+fine_points="${CRASH_FINE:-10}"
 echo "crash: seed $seed, $kills_each kills of each kind"
 RANDOM=$seed
 
@@ -64,6 +67,22 @@ cat >"$work/calibration.jsonl" <<EOF
 {"id":15,"op":"form","number":207,"click":205}
 {"id":16,"op":"calibration","wait":true}
 {"id":17,"op":"quit"}
+EOF
+
+# The default Fine run, 1.9 to 350 K at 90000 Oe, as the calibration example sets it up.
+cat >"$work/fine.jsonl" <<EOF
+{"id":1,"op":"hello"}
+{"id":2,"op":"call","name":"Install","args":[1,0,0]}
+{"id":3,"op":"form","number":201,"select":{"id":201,"index":3}}
+{"id":4,"op":"form","number":204,"click":210}
+{"id":5,"op":"form","number":207,"select":{"id":201,"index":1}}
+{"id":6,"op":"form","number":216,"click":221}
+{"id":7,"op":"choose","paths":["$cal\\\\chip.cal"]}
+{"id":8,"op":"form","number":216,"type":{"id":227,"text":"VX-7"}}
+{"id":9,"op":"answer","answers":["yes"]}
+{"id":10,"op":"form","number":207,"click":205}
+{"id":11,"op":"calibration","wait":true}
+{"id":12,"op":"quit"}
 EOF
 
 # After a killed calibration: the calibration dialog finds the interrupted run and asks;
@@ -192,34 +211,50 @@ checkSequence() {
     ((rows >= completed)) || fail "$what: $rows rows after $completed completions"
 }
 
-# The coefficient rows of two tables: as many, at the same temperatures (0.5 K), with the
-# same coefficients (2 %).
-sameCoefficients() {
-    awk -F, 'FNR == 1 { file++ }
-        $1 == 7809 { n[file]++; t[file, n[file]] = $3; c[file, n[file]] = $4 }
+# sameRows KIND A B: the rows of a kind (coefficients 7809, baselines 7993) of two tables:
+# as many, at the same temperatures (0.5 K), with the same values (2 %).
+sameRows() {
+    awk -F, -v kind="$1" 'FNR == 1 { file++ }
+        $1 == kind { n[file]++; t[file, n[file]] = $3; c[file, n[file]] = $4 }
         END {
             if (n[1] == 0 || n[1] != n[2]) exit 1
             for (i = 1; i <= n[1]; i++) {
                 dt = t[1, i] - t[2, i]; if (dt < 0) dt = -dt
                 r = c[2, i] / c[1, i]; if (r < 0.98 || r > 1.02 || dt > 0.5) exit 1
             }
-        }' "$1" "$2"
+        }' "$2" "$3"
 }
 
-# A killed calibration whose request is still beside its table resumes, asked, to the table
-# of the run straight through.
-resumes=0
-checkResumes() {
-    local root=$1 what=$2
-    [ -e "$root/$calDir/chip.run" ] && ((resumes < resume_points)) || return 0
-    resumes=$((resumes + 1))
+# resumeMatches ROOT WHAT REFERENCE [KIND]: the calibration dialog asks about the
+# interrupted run on the root, Yes resumes it, and it ends with the reference's table (its
+# rows of KIND, coefficients by default).
+resumeMatches() {
+    local root=$1 what=$2 reference=$3 kind=${4:-7809}
     runSim "$root" "$work/resume.jsonl" "$work/resume.log"
     grep -q '"text":"An interrupted calibration of C:.*chip.cal was found. It stopped at ' "$work/resume.log" ||
         fail "$what: no question about the interrupted run" || return 1
     grep -q '"outcome":"completed"' "$work/resume.log" || fail "$what: the resumed run did not complete" || return 1
     [ ! -e "$root/$calDir/chip.run" ] || fail "$what: the request stayed after the run" || return 1
-    sameCoefficients "$work/ref-calibration/$calDir/chip.cal" "$root/$calDir/chip.cal" ||
+    sameRows "$kind" "$reference/$calDir/chip.cal" "$root/$calDir/chip.cal" ||
         fail "$what: the resumed table differs from the one straight through"
+}
+
+# A killed calibration whose request is still beside its table resumes, asked, to the table
+# of the run straight through.
+resumes=0
+backgroundResumes=0
+checkResumes() {
+    local root=$1 what=$2
+    [ -e "$root/$calDir/chip.run" ] && ((resumes < resume_points)) || return 0
+    resumes=$((resumes + 1))
+    resumeMatches "$root" "$what" "$work/ref-calibration"
+}
+# A killed background run resumes the same way, to the baselines of the run straight through.
+checkBackgroundResumes() {
+    local root=$1 what=$2
+    [ -e "$root/$calDir/chip.run" ] && ((backgroundResumes < resume_points)) || return 0
+    backgroundResumes=$((backgroundResumes + 1))
+    resumeMatches "$root" "$what" "$work/ref-background" 7993
 }
 
 # --- the runs ---------------------------------------------------------------------------
@@ -307,7 +342,8 @@ rebuildCheck() {
 }
 backgroundCheck() {
     checkTable "$1/$calDir/chip.cal" "$work/base/background/$calDir/chip.cal" \
-        "$work/ref-background/$calDir/chip.cal" "$2" && checkRaw "$1/$calDir/TEMP.DAT" "$2"
+        "$work/ref-background/$calDir/chip.cal" "$2" && checkRaw "$1/$calDir/TEMP.DAT" "$2" &&
+        checkBackgroundResumes "$1" "$2"
 }
 
 killRuns sequence "$seqMs" sequenceCheck
@@ -315,6 +351,29 @@ killRuns calibration "$calMs" calibrationCheck
 killRuns rebuild "$rebuildMs" rebuildCheck
 killRuns background "$backgroundMs" backgroundCheck
 
-echo "crash: $resumes killed calibrations resumed to the table of the run straight through"
+# The default Fine run killed at moments spread evenly over it, each resumed.
+fineMs=$(timeRun "$work/ref-fine" "$work/fine.jsonl" "$work/ref-fine.log")
+grep -q '"outcome":"completed"' "$work/ref-fine.log" ||
+    { echo "crash: the reference Fine run did not complete" >&2; exit 1; }
+fineResumed=0
+for ((point = 1; point <= fine_points; point++)); do
+    ms=$((fineMs * point / (fine_points + 1)))
+    what="Fine kill $point at ${ms} ms"
+    root="$work/run"
+    rm -rf "$root"
+    cp -a "$work/base/calibration" "$root"
+    runSim "$root" "$work/fine.jsonl" "$work/run.log" "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))" ||
+        { fail "$what: the run ended before its kill"; continue; }
+    kills=$((kills + 1))
+    before=$failures
+    checkRaw "$root/$calDir/chip.DAT" "$what" && checkErrorLog "$root/$calDir/CalError.log" "$what" &&
+        { [ -e "$root/$calDir/chip.run" ] || fail "$what: no request beside the table"; } &&
+        resumeMatches "$root" "$what" "$work/ref-fine" && fineResumed=$((fineResumed + 1))
+    ((failures > before)) || consistent=$((consistent + 1))
+done
+echo "crash: the Fine run takes ${fineMs} ms; $fineResumed of $fine_points killed Fine runs" \
+    "resumed to the table of the run straight through"
+echo "crash: $resumes killed calibrations and $backgroundResumes killed background runs resumed" \
+    "to the table of the run straight through"
 echo "crash: $kills kills, $consistent consistent"
-((kills >= 4 * kills_each && consistent == kills))
+((kills >= 4 * kills_each + fine_points && consistent == kills && failures == 0))

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "calibration/cal_file_format.hpp"
 #include "calibration/calibration_table.hpp"
@@ -174,13 +178,13 @@ TEST_F(CalibrationSequenceTest, AUserDefinedRunEndsWithItsTableLoaded) {
     EXPECT_EQ(file(kTable), built);  // the table is what a rebuild of its raw file makes
 }
 
-// The coefficient rows of a table: user temperature and coefficient.
-std::vector<std::pair<double, double>> coefficientRows(const std::string& tableText) {
+// The rows of a kind in a table: user temperature and value.
+std::vector<std::pair<double, double>> rowsOf(const std::string& tableText, int kind) {
     std::vector<std::pair<double, double>> rows;
     CalLineReader reader(tableText);
     for (std::string line; reader.next(line);) {
         const auto f = calfile::rowFields(line);
-        if (calfile::isKind(f, calfile::kCoefficientRow)) {
+        if (calfile::isKind(f, kind)) {
             rows.emplace_back(f[2], f[3]);
         }
     }
@@ -197,7 +201,7 @@ TEST_F(CalibrationSequenceTest, AnInterruptedRunResumesToTheTableOfARunStraightT
     ASSERT_EQ(run(straight), CalibrationOutcome::Completed);
     EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
     const std::string raw = file(kRaw);
-    const auto reference = coefficientRows(file(kTable));
+    const auto reference = rowsOf(file(kTable), calfile::kCoefficientRow);
     ASSERT_EQ(reference.size(), 6u);
     CalibrationRequest resumed = straight;
     resumed.resume = true;
@@ -209,7 +213,7 @@ TEST_F(CalibrationSequenceTest, AnInterruptedRunResumesToTheTableOfARunStraightT
         ASSERT_EQ(run(resumed), CalibrationOutcome::Completed);
         EXPECT_EQ(port.log().front(), " * * * RESUMING CALIBRATION SEQUENCE * * * ");
         EXPECT_EQ(port.log().back(), kCompleted);
-        const auto rows = coefficientRows(file(kTable));
+        const auto rows = rowsOf(file(kTable), calfile::kCoefficientRow);
         ASSERT_EQ(rows.size(), reference.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_NEAR(rows[i].first, reference[i].first, 0.5);
@@ -220,6 +224,76 @@ TEST_F(CalibrationSequenceTest, AnInterruptedRunResumesToTheTableOfARunStraightT
         EXPECT_EQ(occurrences(resumedRaw, "\"Tq*3\""), 2);
         EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
         EXPECT_EQ(table.loadedPath(), kTable);
+    }
+}
+
+// What a process killed at some moment leaves of the files a background run touches.
+using FileStates = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A background run whose process ended resumes the same way, into the raw file or into
+// TEMP.DAT: the table ends with the baselines of the run straight through.
+TEST_F(CalibrationSequenceTest, AnInterruptedBackgroundRunResumesToTheTableOfARunStraightThrough) {
+    const std::vector<std::string> paths{kTable, kRaw, kTemp, kErrorLog, runfile::pathFor(kTable)};
+    const auto states = [&] {
+        FileStates taken;
+        for (const std::string& path : paths) {
+            taken.emplace_back(path, platform.files.readAll(path));
+        }
+        return taken;
+    };
+    const auto restore = [&](const FileStates& taken) {
+        for (const auto& state : taken) {
+            if (state.second) {
+                ASSERT_TRUE(platform.files.writeAll(state.first, *state.second));
+            } else {
+                platform.files.remove(state.first);
+            }
+        }
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        double step;
+        bool rawFile;
+    };
+    for (const Case& c : {Case{"new, into the raw file", kRunNewBackground, 0, true},
+                          Case{"precision, into TEMP.DAT", kRunPrecisionBackground, 10, false}}) {
+        SCOPED_TRACE(c.name);
+        calibrate();
+        if (!c.rawFile) {
+            platform.files.remove(kRaw);
+        }
+        const CalibrationRequest straight = background(c.mode, 300, 350, c.step);
+        // Each line of the log is a moment the process may end at.
+        std::vector<FileStates> moments;
+        port.onLog = [&](const std::string&) { moments.push_back(states()); };
+        ASSERT_EQ(run(straight), CalibrationOutcome::Completed);
+        port.onLog = nullptr;
+        const auto reference = rowsOf(file(kTable), calfile::kBaselineRow);
+        ASSERT_FALSE(reference.empty());
+        CalibrationRequest resumed = straight;
+        resumed.resume = true;
+        int resumedRuns = 0;
+        for (size_t moment = 1; moment < moments.size(); moment += moments.size() / 6) {
+            SCOPED_TRACE(moment);
+            restore(moments[moment]);
+            if (!platform.files.exists(runfile::pathFor(kTable))) {
+                continue;  // nothing to resume: the run had not begun or had ended
+            }
+            ++resumedRuns;
+            ASSERT_EQ(run(resumed), CalibrationOutcome::Completed);
+            EXPECT_EQ(port.log().front(), " * * * RESUMING CALIBRATION SEQUENCE * * * ");
+            const auto rows = rowsOf(file(kTable), calfile::kBaselineRow);
+            ASSERT_EQ(rows.size(), reference.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_NEAR(rows[i].first, reference[i].first, 0.5);
+                EXPECT_NEAR(rows[i].second / reference[i].second, 1.0, 0.02);
+            }
+            EXPECT_EQ(occurrences(file(kTable), "\"TqBASE\""), 1);
+            EXPECT_EQ(file(kTemp), "<none>");
+            EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
+        }
+        EXPECT_GE(resumedRuns, 4);
     }
 }
 
