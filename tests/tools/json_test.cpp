@@ -110,3 +110,41 @@ TEST(Narrator, TellsTextsAsTheWindowShowsThem) {
 
 }  // namespace
 }  // namespace vireo::tools
+
+namespace vireo::tools {
+namespace {
+
+// A sweep's measurements and rotator steps are told as one line, with the angles measured
+// at; a few such lines in a row, and the moves after the last measurement, as they are.
+TEST(SequenceLineDigest, FoldsASweepIntoOneLine) {
+    std::ostringstream out;
+    SequenceLineDigest digest(out);
+    long long number = 0;
+    auto line = [&](const std::string& text) { digest.line(++number, 1.5, text); };
+    line("TEMP 10 20");
+    line("move 0 10");
+    line("WAIT MOVE");
+    for (int angle = 0; angle <= 90; angle += 30) {
+        if (angle > 0) {
+            line("MOVE " + std::to_string(angle) + " 10");
+            line("WAIT 1");
+        }
+        line("VROM 10 1 1 \"\" 0");
+    }
+    line("MOVE 0 10");
+    line("WAIT TEMP");
+    line("VROM 10 1 1 \"\" 0");
+    line("VROM 10 1 1 \"\" 0");
+    digest.flush();
+    EXPECT_EQ(out.str(),
+              "       1.5 min  line 1: TEMP 10 20\n"
+              "       1.5 min  lines 2 to 13, since 1.5 min: 4 torque measurements at rotator "
+              "angles 0 to 90 deg\n"
+              "       1.5 min  line 14: MOVE 0 10\n"
+              "       1.5 min  line 15: WAIT TEMP\n"
+              "       1.5 min  line 16: VROM 10 1 1 \"\" 0\n"
+              "       1.5 min  line 17: VROM 10 1 1 \"\" 0\n");
+}
+
+}  // namespace
+}  // namespace vireo::tools

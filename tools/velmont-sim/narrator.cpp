@@ -110,10 +110,12 @@ void Narrator::begin(const Json& request) {
 }
 
 void Narrator::end(const Json& request, const Json& response) {
+    std::lock_guard lock(mutex_);
+    // A sequence's lines have all ended by the time its request answers.
+    sequenceLines_.flush();
     if (asString(member(request, "say")).empty()) {
         return;
     }
-    std::lock_guard lock(mutex_);
     if (!asBool(member(response, "ok"))) {
         out_ << "    failed: " << asString(member(response, "error")) << "\n";
         return;
@@ -237,11 +239,10 @@ void Narrator::event(const Json& event) {
              << asString(member(event, "buttons")) << "): " << asString(member(event, "text"))
              << "\n";
     } else if (kind == "sequenceLine" && asString(member(event, "phase")) == "end") {
-        const double minutes = static_cast<double>(asInteger(member(event, "clockMs"))) / 60000.0;
-        out_ << "    " << platform::formatC("%6.1f", minutes) << " min  line "
-             << asInteger(member(event, "line")) << ": "
-             << asString((has(event, "stored") ? member(event, "stored") : member(event, "text")))
-             << "\n";
+        sequenceLines_.line(
+            asInteger(member(event, "line")),
+            static_cast<double>(asInteger(member(event, "clockMs"))) / 60000.0,
+            asString((has(event, "stored") ? member(event, "stored") : member(event, "text"))));
     } else if (kind == "fileChooser") {
         out_ << "    file chooser " << quoted(asString(member(event, "title"))) << " starting at "
              << asString(member(event, "path")) << "\n";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json.hpp"
+#include "sequence_line_digest.hpp"
 
 namespace vireo::tools {
 
@@ -14,7 +15,7 @@ namespace vireo::tools {
 // lines themselves go to the log.
 class Narrator {
   public:
-    explicit Narrator(std::ostream& out) : out_(out) {}
+    explicit Narrator(std::ostream& out) : out_(out), sequenceLines_(out) {}
 
     // A request starts (its "say" text is told) and ends (its outcome is told); what
     // happens meanwhile is told as it happens.
@@ -27,6 +28,7 @@ class Narrator {
 
     std::mutex mutex_;
     std::ostream& out_;
+    SequenceLineDigest sequenceLines_;
 };
 
 }  // namespace vireo::tools
