@@ -236,6 +236,8 @@ int CalibrationRun::buildAndLoad() {
     if (intoTemporaryRaw) {
         // The readings are the only copy until the table on disk holds them.
         if (built == 0 && written) {
+            // The request goes first: without its readings it could not be taken up again.
+            runfile::remove(path);
             platform::services().files->remove(writer_.rawPath());
         } else {
             logLine("Background readings kept in " + writer_.rawPath());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "recording_port.hpp"
 #include "sim/host/sim_host.hpp"
 #include "support/decimal_comma_locale.hpp"
+#include "support/observed_files.hpp"
 #include "support/raw_file_generator.hpp"
 #include "support/test_platform.hpp"
 #include "support/text_occurrences.hpp"
@@ -122,6 +124,40 @@ class CalibrationSequenceTest : public ::testing::Test {
         return text.substr(text.rfind("\r\n", text.size() - 3) + 2);
     }
 
+    // The files a run touches, as a process that ended at some moment leaves them.
+    using FileStates = std::map<std::string, std::optional<std::string>>;
+    FileStates fileStates() const {
+        FileStates taken;
+        for (const std::string& path : {kTable, kRaw, kTemp, kErrorLog, runfile::pathFor(kTable)}) {
+            taken.emplace(path, platform.files.readAll(path));
+        }
+        return taken;
+    }
+    void restore(const FileStates& taken) {
+        for (const auto& state : taken) {
+            if (state.second) {
+                ASSERT_TRUE(platform.files.writeAll(state.first, *state.second));
+            } else {
+                platform.files.remove(state.first);
+            }
+        }
+    }
+    // Runs straight through, keeping each change on the disk: a moment the process may end
+    // at.
+    test::FileMoments runKeepingMoments(const CalibrationRequest& request) {
+        test::FileMoments moments(fileStates());
+        test::ObservedFiles observed(platform.files,
+                                     [&](test::FileChange change) { moments.add(change); });
+        platform::Services observing = platform::services();
+        observing.files = &observed;
+        platform::ScopedServices scope(observing);
+        EXPECT_EQ(run(request), CalibrationOutcome::Completed);
+        return moments;
+    }
+    // The rows of a kind in the table are those of the reference: as many, at the same
+    // temperatures, with the same values within the noise.
+    void expectRows(int kind, const std::vector<std::pair<double, double>>& reference) const;
+
     test::TestPlatform platform;
     automation::Ref<sim::SimHost> simHost = automation::makeRef<sim::SimHost>();
     std::shared_ptr<CHostLink> link =
@@ -191,6 +227,16 @@ std::vector<std::pair<double, double>> rowsOf(const std::string& tableText, int 
     return rows;
 }
 
+void CalibrationSequenceTest::expectRows(
+    int kind, const std::vector<std::pair<double, double>>& reference) const {
+    const auto rows = rowsOf(file(kTable), kind);
+    ASSERT_EQ(rows.size(), reference.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NEAR(rows[i].first, reference[i].first, 0.5);
+        EXPECT_NEAR(rows[i].second / reference[i].second, 1.0, 0.02);
+    }
+}
+
 // A run whose process ended leaves its raw file cut anywhere and its request beside the
 // table. Resumed from there, it ends with the table of a run straight through: the same
 // step temperatures, one coefficient row each, and its request gone.
@@ -198,58 +244,44 @@ TEST_F(CalibrationSequenceTest, AnInterruptedRunResumesToTheTableOfARunStraightT
     test::DecimalCommaScope decimalComma;
     ASSERT_TRUE(decimalComma.active()) << test::kDecimalCommaMissing;
     const CalibrationRequest straight = calibration(kModelUserDefined, 300, 350, 10, 10000);
-    ASSERT_EQ(run(straight), CalibrationOutcome::Completed);
+    const auto moments = runKeepingMoments(straight);
     EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
     const std::string raw = file(kRaw);
     const auto reference = rowsOf(file(kTable), calfile::kCoefficientRow);
     ASSERT_EQ(reference.size(), 6u);
     CalibrationRequest resumed = straight;
     resumed.resume = true;
-    for (double share : {0.02, 0.3, 0.55, 0.8, 0.97}) {
-        SCOPED_TRACE(share);
-        const size_t cut = static_cast<size_t>(static_cast<double>(raw.size()) * share);
-        ASSERT_TRUE(platform.files.writeAll(kRaw, raw.substr(0, cut)));
-        ASSERT_TRUE(runfile::write(straight, kRaw));
+    const auto resumesToTheSameTable = [&] {
         ASSERT_EQ(run(resumed), CalibrationOutcome::Completed);
         EXPECT_EQ(port.log().front(), " * * * RESUMING CALIBRATION SEQUENCE * * * ");
         EXPECT_EQ(port.log().back(), kCompleted);
-        const auto rows = rowsOf(file(kTable), calfile::kCoefficientRow);
-        ASSERT_EQ(rows.size(), reference.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_NEAR(rows[i].first, reference[i].first, 0.5);
-            EXPECT_NEAR(rows[i].second / reference[i].second, 1.0, 0.02);
-        }
+        expectRows(calfile::kCoefficientRow, reference);
         const std::string resumedRaw = file(kRaw);
         EXPECT_EQ(occurrences(resumedRaw, "\"Tq-0\""), 6);
         EXPECT_EQ(occurrences(resumedRaw, "\"Tq*3\""), 2);
         EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));
         EXPECT_EQ(table.loadedPath(), kTable);
+    };
+    for (double share : {0.02, 0.3, 0.55, 0.8, 0.97}) {
+        SCOPED_TRACE(share);
+        const size_t cut = static_cast<size_t>(static_cast<double>(raw.size()) * share);
+        ASSERT_TRUE(platform.files.writeAll(kRaw, raw.substr(0, cut)));
+        ASSERT_TRUE(runfile::write(straight, kRaw));
+        resumesToTheSameTable();
+    }
+    // Its last changes: the table written, the request gone.
+    for (size_t moment = moments.size() - 6; moment < moments.size(); ++moment) {
+        SCOPED_TRACE(moment);
+        restore(moments.after(moment + 1));
+        if (platform.files.exists(runfile::pathFor(kTable))) {
+            resumesToTheSameTable();
+        }
     }
 }
-
-// What a process killed at some moment leaves of the files a background run touches.
-using FileStates = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // A background run whose process ended resumes the same way, into the raw file or into
 // TEMP.DAT: the table ends with the baselines of the run straight through.
 TEST_F(CalibrationSequenceTest, AnInterruptedBackgroundRunResumesToTheTableOfARunStraightThrough) {
-    const std::vector<std::string> paths{kTable, kRaw, kTemp, kErrorLog, runfile::pathFor(kTable)};
-    const auto states = [&] {
-        FileStates taken;
-        for (const std::string& path : paths) {
-            taken.emplace_back(path, platform.files.readAll(path));
-        }
-        return taken;
-    };
-    const auto restore = [&](const FileStates& taken) {
-        for (const auto& state : taken) {
-            if (state.second) {
-                ASSERT_TRUE(platform.files.writeAll(state.first, *state.second));
-            } else {
-                platform.files.remove(state.first);
-            }
-        }
-    };
     struct Case {
         const char* name;
         int mode;
@@ -264,31 +296,31 @@ TEST_F(CalibrationSequenceTest, AnInterruptedBackgroundRunResumesToTheTableOfARu
             platform.files.remove(kRaw);
         }
         const CalibrationRequest straight = background(c.mode, 300, 350, c.step);
-        // Each line of the log is a moment the process may end at.
-        std::vector<FileStates> moments;
-        port.onLog = [&](const std::string&) { moments.push_back(states()); };
-        ASSERT_EQ(run(straight), CalibrationOutcome::Completed);
-        port.onLog = nullptr;
+        const auto moments = runKeepingMoments(straight);
         const auto reference = rowsOf(file(kTable), calfile::kBaselineRow);
         ASSERT_FALSE(reference.empty());
         CalibrationRequest resumed = straight;
         resumed.resume = true;
         int resumedRuns = 0;
-        for (size_t moment = 1; moment < moments.size(); moment += moments.size() / 6) {
+        // Moments spread over the run, and each of its last changes, where the table takes
+        // the readings and the run's files go.
+        std::vector<size_t> chosen;
+        for (size_t moment = 0; moment + 8 < moments.size(); moment += moments.size() / 8) {
+            chosen.push_back(moment);
+        }
+        for (size_t moment = moments.size() - 8; moment < moments.size(); ++moment) {
+            chosen.push_back(moment);
+        }
+        for (size_t moment : chosen) {
             SCOPED_TRACE(moment);
-            restore(moments[moment]);
+            restore(moments.after(moment + 1));
             if (!platform.files.exists(runfile::pathFor(kTable))) {
                 continue;  // nothing to resume: the run had not begun or had ended
             }
             ++resumedRuns;
             ASSERT_EQ(run(resumed), CalibrationOutcome::Completed);
             EXPECT_EQ(port.log().front(), " * * * RESUMING CALIBRATION SEQUENCE * * * ");
-            const auto rows = rowsOf(file(kTable), calfile::kBaselineRow);
-            ASSERT_EQ(rows.size(), reference.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                EXPECT_NEAR(rows[i].first, reference[i].first, 0.5);
-                EXPECT_NEAR(rows[i].second / reference[i].second, 1.0, 0.02);
-            }
+            expectRows(calfile::kBaselineRow, reference);
             EXPECT_EQ(occurrences(file(kTable), "\"TqBASE\""), 1);
             EXPECT_EQ(file(kTemp), "<none>");
             EXPECT_FALSE(platform.files.exists(runfile::pathFor(kTable)));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json.hpp"
+#include "sim_child.hpp"
 
 namespace vireo::tools {
 
@@ -25,21 +26,7 @@ class ConsoleServer {
     explicit ConsoleServer(std::vector<std::string> arguments) {
         int fromChild[2];
         EXPECT_EQ(pipe(fromChild), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int nothing = open("/dev/null", O_RDWR);
-            dup2(nothing, STDIN_FILENO);
-            dup2(nothing, STDOUT_FILENO);
-            dup2(fromChild[1], STDERR_FILENO);
-            close(fromChild[0]);
-            std::vector<char*> argv;
-            arguments.insert(arguments.begin(), VELMONT_SIM_PATH);
-            for (auto& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_ = startSim(std::move(arguments), -1, -1, fromChild[1], {fromChild[0]});
         close(fromChild[1]);
         errors_ = fdopen(fromChild[0], "r");
         firstLine_ = errorLine();
@@ -79,13 +66,7 @@ class ConsoleServer {
         return status;
     }
     // The next line of standard error.
-    std::string errorLine() {
-        std::string line;
-        for (int c; (c = fgetc(errors_)) != EOF && c != '\n';) {
-            line += static_cast<char>(c);
-        }
-        return line;
-    }
+    std::string errorLine() { return readLine(errors_); }
 
     bool serves() const { return port_ > 0; }
     const std::string& firstLine() const { return firstLine_; }

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json.hpp"
+#include "sim_child.hpp"
 
 namespace vireo::tools {
 
@@ -29,20 +31,8 @@ class SimProcess {
         int fromChild[2];
         EXPECT_EQ(pipe(toChild), 0);
         EXPECT_EQ(pipe(fromChild), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(toChild[0], STDIN_FILENO);
-            dup2(fromChild[1], STDOUT_FILENO);
-            close(toChild[1]);
-            close(fromChild[0]);
-            std::vector<char*> argv;
-            arguments.insert(arguments.begin(), VELMONT_SIM_PATH);
-            for (auto& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_ = startSim(std::move(arguments), toChild[0], fromChild[1], STDERR_FILENO,
+                        {toChild[1], fromChild[0]});
         close(toChild[0]);
         close(fromChild[1]);
         in_ = fdopen(toChild[1], "w");
@@ -82,12 +72,7 @@ class SimProcess {
             }
         }
     }
-    Json receiveAny() {
-        std::string line;
-        for (int c; (c = fgetc(out_)) != EOF && c != '\n';)
-            line += static_cast<char>(c);
-        return parseJson(line).value_or(Json());
-    }
+    Json receiveAny() { return parseJson(readLine(out_)).value_or(Json()); }
 
   private:
     pid_t pid_ = -1;
