@@ -439,14 +439,6 @@ class Win32FormView final : public FormView {
                     view->form_.requestClose();
                     return TRUE;
                 }
-                // Enter on a page's button: the dialog manager tells the window in front,
-                // but the button is the page's.
-                if (HWND holder = GetParent(reinterpret_cast<HWND>(l));
-                    l != 0 && holder != window &&
-                    GetPropA(holder, kFormWindowProperty) != nullptr) {
-                    SendMessageW(holder, WM_COMMAND, w, l);
-                    return TRUE;
-                }
                 view->command(LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
                 return TRUE;
             case WM_NOTIFY:
@@ -833,15 +825,21 @@ bool translateFormKey(MSG& message) {
         learnFocus();
         return true;
     }
-    // Enter in a window without a default button presses nothing, unless the focus is on a
-    // button (pressed as ever) or in a control that takes Enter itself. The dialog manager
-    // would press the button that last had the focus.
+    // Enter presses the push button that has the focus, however the focus came there: the
+    // dialog manager would press only one it made the default, and would tell the window in
+    // front, not the page that holds the button. Elsewhere Enter presses the window's default
+    // button; in a window without one, nothing, unless the control takes Enter itself (the
+    // dialog manager would press the button that last had the focus).
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
         const auto code = SendMessageW(message.hwnd, WM_GETDLGCODE, VK_RETURN,
                                        reinterpret_cast<LPARAM>(&message));
+        if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            learnFocus();
+            return true;
+        }
         const Win32FormView* view = Win32FormView::of(root);
-        if ((code & (DLGC_WANTMESSAGE | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) == 0 &&
-            view != nullptr && view->defaultButton() == 0) {
+        if ((code & DLGC_WANTMESSAGE) == 0 && view != nullptr && view->defaultButton() == 0) {
             return true;
         }
     }
