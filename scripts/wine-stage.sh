@@ -137,8 +137,8 @@ run_program vireo_keyboard_check.exe
 if [ -n "${DISPLAY:-}" ]; then
     for shot in form-check form-check-page form-201-tab{0..5} form-201-vented form-218 editor-220 \
         editor-223 editor-227 editor-224-standard editor-224-advanced form-204 form-205 \
-        form-207-page{102,216,210,213} form-217-paused form-217-ended keys-201-tabbed keys-218-count \
-        keys-220-typed; do
+        form-207-page{102,216,210,213} form-217-paused form-217-ended keys-201-tabbed keys-215-set \
+        keys-218-count keys-220-typed keys-mnemonic; do
         check test -s "$screenshots/$shot.png"
     done
 fi

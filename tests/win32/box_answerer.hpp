@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "form_windows.hpp"
+#include "keyboard_input.hpp"
 
 // Answers the message boxes of this thread as a person at the screen would, with the button
 // it is told. It watches on a window timer of real time: a box's modal loop keeps the
@@ -28,7 +29,13 @@ class BoxAnswerer {
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
     // IDYES or IDNO for a question; a box without them gets OK.
-    void answerWith(int button) { button_ = button; }
+    void answerWith(int button) {
+        button_ = button;
+        keys_.clear();
+    }
+    // Boxes from now on are answered by keyboard alone: these keys, pressed in turn as real
+    // input to the box in front.
+    void answerWithKeys(std::vector<WORD> keys) { keys_ = std::move(keys); }
     std::vector<std::string> texts() const { return texts_; }
     void clear() { texts_.clear(); }
 
@@ -63,9 +70,19 @@ class BoxAnswerer {
         return TRUE;
     }
     void answer(HWND box) {
+        if (box == answered_) {
+            return;  // its answer is on its way
+        }
+        answered_ = box;
         std::string text;
         EnumChildWindows(box, &BoxAnswerer::collectText, reinterpret_cast<LPARAM>(&text));
         texts_.push_back(text);
+        if (!keys_.empty()) {
+            for (WORD key : keys_) {
+                sendKey(key);
+            }
+            return;
+        }
         const int id = GetDlgItem(box, IDYES) != nullptr ? button_ : IDOK;
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
@@ -73,5 +90,7 @@ class BoxAnswerer {
 
     HWND window_ = nullptr;
     int button_ = IDYES;
+    std::vector<WORD> keys_;
+    HWND answered_ = nullptr;
     std::vector<std::string> texts_;
 };

@@ -3,9 +3,10 @@
 // served by the user-interface thread), its forms drawn by the Win32 renderer and acted on
 // through Win32, its message boxes answered on screen. A User Defined run set up on the
 // calibration dialog's pages is paused and resumed on its window, completes and loads its
-// table; a second run is aborted. It runs on the virtual clock from a fixed start and seed,
-// so the run takes only its CPU time and its clock times are exact. Prints its own
-// "N passed, N failed" line; with --hold it stops for a screenshot of each form.
+// table; a second run is asked to abort by Escape and by Abort, each question answered by
+// keyboard. It runs on the virtual clock from a fixed start and seed, so the run takes only
+// its CPU time and its clock times are exact. Prints its own "N passed, N failed" line; with
+// --hold it stops for a screenshot of each form.
 #include <windows.h>
 // COM and common controls need the declarations above first.
 #include <commctrl.h>
@@ -14,6 +15,7 @@
 #include "box_answerer.hpp"
 #include "check_report.hpp"
 #include "form_windows.hpp"
+#include "keyboard_input.hpp"
 #include "screenshot_pause.hpp"
 #include "virtual_time.hpp"
 
@@ -412,15 +414,30 @@ int main(int argc, char** argv) {
         boxes.answerWith(IDYES);
         click(calWindow, ui::calibration_form::kCalibrate);
         const bool running = loop.runUntil([&] { return logHas("STARTING"); }, 60000);
+        // Escape is the window's close box: the same question, answered No by keyboard
+        // (Tab to No, Enter), and the run goes on.
+        boxes.answerWithKeys({VK_TAB, VK_RETURN});
+        SetForegroundWindow(runWindow);
+        pump(50);
+        sendKey(VK_ESCAPE);
+        pump(50);
+        const std::string logAfterNo = text(runWindow, seq::kLog);
+        check(running && boxes.texts() == std::vector<std::string>{kQuestion, kAbortQuestion} &&
+                  sequence.running() && IsWindowVisible(runWindow) &&
+                  loop.runUntil([&] { return text(runWindow, seq::kLog) != logAfterNo; }, 60000),
+              "Escape on form 217 asks to abort; No, by keyboard, lets the run go on");
+        // Abort, answered Yes by keyboard: Enter presses the question's default button.
+        boxes.answerWithKeys({VK_RETURN});
         click(runWindow, seq::kAbort);
         const bool gone = loop.runUntil(
             [&] { return !sequence.running() && !IsWindowVisible(runWindow); }, 60000);
         pump(100);
         check(running && gone &&
-                  boxes.texts() == std::vector<std::string>{kQuestion, kAbortQuestion} &&
+                  boxes.texts() ==
+                      std::vector<std::string>{kQuestion, kAbortQuestion, kAbortQuestion} &&
                   sequence.lastOutcome() == CalibrationOutcome::Aborted &&
                   enabled(calWindow, ui::calibration_form::kCalibrate),
-              "Abort, confirmed Yes on screen, ends the second run and hides its window");
+              "Abort, confirmed Yes by keyboard, ends the second run and hides its window");
         check(!fileExists(aborted) && objects.calibrationTable.loadedPath() == table &&
                   text(tablePage, ui::cal_table_page::kTableName) == table,
               "no table comes of it: the first stays loaded and named");

@@ -1,14 +1,17 @@
 // The plug-in's windows by keyboard alone, as a user types: keys go in as real keyboard
 // input (SendInput) to the window in front, through the message loop to the dialog
-// manager. Tab and the arrow keys move the focus, Ctrl+Tab changes the main dialog's tab,
-// Enter presses an editor's OK and Escape is the close box. Prints its own "N passed, N
-// failed" line; with --hold it stops for a screenshot where the keys left the focus.
+// manager. Tab and the arrow keys move the focus, in the form's order through its pages
+// too, Ctrl+Tab changes the main dialog's tab, Enter presses an editor's OK or the button
+// with the focus, Escape is the close box and Alt with a letter a mnemonic. Prints its own
+// "N passed, N failed" line; with --hold it stops for a screenshot where the keys left the
+// focus.
 #include <windows.h>
 // Common controls need the declarations above first.
 #include <commctrl.h>
 
 #include "check_report.hpp"
 #include "form_windows.hpp"
+#include "keyboard_input.hpp"
 #include "screenshot_pause.hpp"
 
 #include <atomic>
@@ -37,27 +40,10 @@ void pump(EventLoop& loop, int64_t ms) {
     loop.runUntil([] { return false; }, ms);
 }
 
-void addKey(std::vector<INPUT>& inputs, WORD key, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    inputs.push_back(input);
-}
-
 // Presses `key` with the modifiers held, as the keyboard would send it, and lets the
 // window take it.
 void press(EventLoop& loop, WORD key, std::initializer_list<WORD> held = {}) {
-    std::vector<INPUT> inputs;
-    for (WORD modifier : held) {
-        addKey(inputs, modifier, false);
-    }
-    addKey(inputs, key, false);
-    addKey(inputs, key, true);
-    for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
-        addKey(inputs, *it, true);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    sendKey(key, held);
     pump(loop, 100);
 }
 
@@ -76,6 +62,32 @@ void typeText(EventLoop& loop, const std::string& text) {
 int focusedId(HWND window) {
     HWND focus = GetFocus();
     return focus != nullptr && IsChild(window, focus) ? GetDlgCtrlID(focus) : 0;
+}
+
+// Where the focus stops, by id, as Tab (Shift+Tab backwards) is pressed `steps` times.
+std::vector<int> tabWalk(EventLoop& loop, HWND window, size_t steps, bool backwards) {
+    std::vector<int> stops;
+    for (size_t i = 0; i < steps; ++i) {
+        if (backwards) {
+            press(loop, VK_TAB, {VK_SHIFT});
+        } else {
+            press(loop, VK_TAB);
+        }
+        stops.push_back(focusedId(window));
+    }
+    return stops;
+}
+
+// The arrow keys move the focus within a group of radio buttons only: anywhere else they
+// leave it where it is, never on a label.
+bool arrowsKeepFocus(EventLoop& loop, HWND window) {
+    const int at = focusedId(window);
+    bool kept = at != 0;
+    for (WORD key : {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT}) {
+        press(loop, key);
+        kept = kept && focusedId(window) == at;
+    }
+    return kept;
 }
 
 // Calls EditSeqCommand while `user` types into the open editor from inside its loop.
@@ -97,6 +109,96 @@ class QuietInstrument final : public CHW_Base {
     double latestUserTemperature() override { return 300.0; }
 };
 
+// A dialog with "&" mnemonics, on itself and on two pages of its tab control, and texts
+// that show "&" as it stands.
+namespace mnemonic {
+constexpr int32_t kTabs = 501;
+constexpr int32_t kNotes = 502;
+constexpr int32_t kApply = 503;
+constexpr int32_t kLiteralButton = 504;
+constexpr int32_t kTitle = 511;
+constexpr int32_t kReset = 521;
+
+FormDefinition host() {
+    return {960,
+            "Vireo Mnemonics",
+            220,
+            120,
+            {
+                {kTabs, ControlKind::TabControl, "", 5, 5, 210, 76},
+                {kUnnumbered, ControlKind::Label, "R&D:", 5, 88, 30, 8, kLiteral},
+                {kNotes, ControlKind::Edit, "", 40, 86, 60, 12},
+                {kApply, ControlKind::Button, "&Apply", 105, 101, 50, 14},
+                {kLiteralButton, ControlKind::Button, "Fish & Chips", 160, 101, 55, 14, kLiteral},
+            }};
+}
+
+FormDefinition titlePage() {
+    return {961,
+            "",
+            200,
+            50,
+            {
+                {kUnnumbered, ControlKind::Label, "&Title:", 5, 7, 40, 8},
+                {kTitle, ControlKind::Edit, "", 50, 5, 100, 12},
+            }};
+}
+
+FormDefinition resetPage() {
+    return {962, "", 200, 50, {{kReset, ControlKind::Button, "&Reset", 5, 5, 50, 14}}};
+}
+}  // namespace mnemonic
+
+// Alt with a mnemonic's letter moves to the control after its label or presses its
+// button, on the dialog and on the page shown, never on a hidden page; a literal "&"
+// marks no mnemonic.
+void checkMnemonics(EventLoop& loop, RecordingRenderer& renderer, const ScreenshotPauses& pauses) {
+    using namespace mnemonic;
+    FormInstance dialog(host());
+    FormInstance first(titlePage());
+    FormInstance second(resetPage());
+    std::vector<int32_t> clicked;
+    for (FormInstance* form : {&dialog, &first, &second}) {
+        form->setHandler([&clicked](const ControlEvent& e) {
+            if (e.kind == ControlEventKind::Clicked) {
+                clicked.push_back(e.controlId);
+            }
+        });
+    }
+    dialog.setItems(kTabs, {"Title", "Reset"});
+    dialog.setSelection(kTabs, 0);
+    first.setPageOf({&dialog, kTabs});
+    second.setPageOf({&dialog, kTabs});
+    const auto dialogView = renderer.open(dialog, 0);
+    const auto firstView = renderer.open(first, 0);
+    const auto secondView = renderer.open(second, 0);
+    first.setShown(true);
+    dialog.setShown(true);
+    pump(loop, 200);
+    HWND window = renderer.window(&dialog);
+    SetForegroundWindow(window);
+    SetFocus(GetDlgItem(window, kNotes));
+    pump(loop, 100);
+
+    press(loop, 'T', {VK_MENU});
+    check(focusedId(window) == kTitle && first.focus() == kTitle,
+          "mnemonics: Alt+T moves to the edit after the page's \"&Title:\"");
+    pauses.take(loop, "keys-mnemonic", window);
+    press(loop, 'D', {VK_MENU});
+    press(loop, 'C', {VK_MENU});
+    press(loop, 'R', {VK_MENU});
+    check(focusedId(window) == kTitle && clicked.empty(),
+          "mnemonics: a literal \"&\" marks none, a hidden page's button is not pressed");
+    press(loop, 'A', {VK_MENU});
+    check(clicked == std::vector<int32_t>{kApply}, "mnemonics: Alt+A presses \"&Apply\"");
+    first.setShown(false);
+    second.setShown(true);
+    pump(loop, 100);
+    press(loop, 'R', {VK_MENU});
+    check(clicked == std::vector<int32_t>{kApply, kReset},
+          "mnemonics: Alt+R presses the shown page's \"&Reset\"");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +218,7 @@ int main(int argc, char** argv) {
         main.create(0);
         main.showWindow();
         main.EnableMain();
+        main.SetDataFile("C:\\KvSorrel\\Vireo\\LogFiles\\Keys.dat");  // View takes input
         pump(loop, 300);
         FormInstance* form = main.form();
         HWND dialog = renderer.window(form);
@@ -139,6 +242,63 @@ int main(int argc, char** argv) {
                   GetDlgCtrlID(GetFocus()) == ui::data_file_page::kBrowse,
               "keys-201: Tab moves from the tabs to the page's Browse");
         pauses.take(loop, "keys-201-tabbed", dialog);
+
+        // The Data File page, a file set so that View takes input too: Tab goes on to the
+        // dialog's buttons and round to the tabs, Shift+Tab back the same way.
+        {
+            using namespace ui::data_file_page;
+            using ui::main_form::kHelp;
+            using ui::main_form::kMeasure;
+            using ui::main_form::kTabControl;
+            check(tabWalk(loop, dialog, 5, false) ==
+                          std::vector<int>{kView, kHelp, kMeasure, kTabControl, kBrowse} &&
+                      renderer.find(kNumber)->focus() == kBrowse,
+                  "keys-202: Tab walks View, Help, Measure, the tabs and back to Browse, "
+                  "which the page learns");
+            check(tabWalk(loop, dialog, 5, true) ==
+                      std::vector<int>{kTabControl, kMeasure, kHelp, kView, kBrowse},
+                  "keys-202: Shift+Tab walks the same way back");
+            press(loop, VK_TAB);
+            check(arrowsKeepFocus(loop, dialog) && focusedId(dialog) == kView,
+                  "keys-202: the arrow keys leave the focus on View");
+        }
+
+        // The Bridge page: its settings are shown for information only, so Tab stops at
+        // the ON boxes and Set Hardware alone; the keys switch channel 2 on.
+        {
+            using namespace ui::bridge_page;
+            using ui::main_form::kHelp;
+            using ui::main_form::kMeasure;
+            using ui::main_form::kTabControl;
+            press(loop, VK_TAB, {VK_CONTROL, VK_SHIFT});
+            press(loop, VK_TAB, {VK_CONTROL, VK_SHIFT});
+            FormInstance* bridge = renderer.find(kNumber);
+            check(form->selection(kTabControl) == ui::CDlgMain::kBridgeTab && bridge->visible() &&
+                      focusedId(dialog) == kTabControl,
+                  "keys-215: Ctrl+Shift+Tab goes round from the first tab to the last, Bridge");
+            check(tabWalk(loop, dialog, 6, false) == std::vector<int>{kChannel2.on, kChannel3.on,
+                                                                      kSetHardware, kHelp, kMeasure,
+                                                                      kTabControl},
+                  "keys-215: Tab stops at the two ON boxes and Set Hardware, then the dialog's");
+            check(tabWalk(loop, dialog, 6, true) == std::vector<int>{kMeasure, kHelp, kSetHardware,
+                                                                     kChannel3.on, kChannel2.on,
+                                                                     kTabControl},
+                  "keys-215: Shift+Tab walks the same way back");
+            press(loop, VK_TAB);
+            const bool boxKeeps = arrowsKeepFocus(loop, dialog);
+            press(loop, VK_SPACE);
+            const bool ticked = bridge->checked(kChannel2.on) && !bridge->checked(kChannel3.on);
+            press(loop, VK_TAB);
+            press(loop, VK_TAB);
+            const bool buttonKeeps =
+                focusedId(dialog) == kSetHardware && arrowsKeepFocus(loop, dialog);
+            check(boxKeeps && buttonKeeps,
+                  "keys-215: the arrow keys leave the focus on an ON box and on Set Hardware");
+            pauses.take(loop, "keys-215-set", dialog);
+            press(loop, VK_RETURN);
+            check(ticked && main.channel2On() && !main.channel3On(),
+                  "keys-215: Space ticks channel 2's ON box, Enter on Set Hardware applies it");
+        }
         press(loop, VK_ESCAPE);
         check(!form->shown() && !IsWindowVisible(dialog), "keys-201: Escape hides the dialog");
 
@@ -220,5 +380,7 @@ int main(int argc, char** argv) {
     });
     check(result == 1 && coil.GetFileString() == before,
           "keys-227: Escape closes the editor and leaves its command");
+
+    checkMnemonics(loop, renderer, pauses);
     return report().finish();
 }

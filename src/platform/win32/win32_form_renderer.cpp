@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -161,7 +162,10 @@ ControlClass kindClass(const ControlDefinition& c) {
 ControlClass controlClass(const ControlDefinition& c, int32_t defaultButton) {
     ControlClass kind = kindClass(c);
     kind.style |= has(c, kTabStop) ? WS_TABSTOP : 0;
-    kind.style |= has(c, kGroup) ? WS_GROUP : 0;
+    // What takes no input is a group of its own, as a resource script's text is: the arrow
+    // keys, which move within a group, never land on a label.
+    const bool alone = !has(c, kTabStop) && c.kind != ControlKind::RadioButton;
+    kind.style |= has(c, kGroup) || alone ? WS_GROUP : 0;
     if (c.kind == ControlKind::Button && c.id == defaultButton && c.id != kUnnumbered) {
         kind.style |= BS_DEFPUSHBUTTON;
     }
@@ -269,6 +273,23 @@ bool usable(HWND control) {
     return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
 }
 
+// The letter a control's "&" marks, upper case; 0 for none ("&&" stands for "&" itself).
+// A literal text marks none, whatever the dialog manager would read into it.
+unsigned char mnemonicOf(const ControlDefinition& c, HWND control) {
+    if (has(c, kLiteral) || (c.kind != ControlKind::Label && !isButtonClass(c.kind))) {
+        return 0;
+    }
+    const std::string text = windowText(control);
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&' && text[i + 1] != '&') {
+            return static_cast<unsigned char>(
+                std::toupper(static_cast<unsigned char>(text[i + 1])));
+        }
+        i += text[i] == '&' ? 1 : 0;
+    }
+    return 0;
+}
+
 // The windows Tab reaches in `form` (shown in `window`), in the form's keyboard order: a
 // group of radio buttons by its checked button (its first usable one when none is), the
 // pages of a tab control right after it. The dialog manager would follow the windows'
@@ -350,6 +371,43 @@ class Win32FormView final : public FormView {
         return reinterpret_cast<const Win32FormView*>(GetWindowLongPtrW(window, DWLP_USER));
     }
     int32_t defaultButton() const { return form_.definition().defaultButton; }
+
+    // The mnemonic `key`, typed in this window: its button is pressed, or the focus goes to
+    // the first stop after its label or frame. The search begins after the focus, as the
+    // dialog manager's does. False when no control that can be reached marks it.
+    bool pressMnemonic(WPARAM key) const {
+        std::vector<std::pair<HWND, const ControlDefinition*>> controls;
+        collectControls(controls);
+        std::vector<HWND> stops;
+        collectStops(form_, window_, *windows_, stops);
+        const auto letter = static_cast<unsigned char>(std::toupper(static_cast<int>(key & 0xFF)));
+        const size_t count = controls.size();
+        size_t start = 0;
+        for (size_t i = 0; i < count; ++i) {
+            start = controls[i].first == GetFocus() ? i + 1 : start;
+        }
+        for (size_t n = 0; n < count; ++n) {
+            const size_t i = (start + n) % count;
+            HWND control = controls[i].first;
+            const ControlDefinition& c = *controls[i].second;
+            if (letter == 0 || !usable(control) || mnemonicOf(c, control) != letter) {
+                continue;
+            }
+            if (c.kind != ControlKind::Label && c.kind != ControlKind::GroupBox) {
+                SendMessageW(control, BM_CLICK, 0, 0);
+                return true;
+            }
+            for (size_t j = i + 1; j < count; ++j) {
+                if (std::find(stops.begin(), stops.end(), controls[j].first) != stops.end()) {
+                    SendMessageW(window_, WM_NEXTDLGCTL,
+                                 reinterpret_cast<WPARAM>(controls[j].first), TRUE);
+                    break;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
 
   private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -537,6 +595,25 @@ class Win32FormView final : public FormView {
                 SetFocus(controlWindow(c.id));
             }
             return;
+        }
+    }
+
+    // Every control of the form and of its shown pages, in the keyboard's order.
+    void collectControls(std::vector<std::pair<HWND, const ControlDefinition*>>& out) const {
+        const auto& controls = form_.definition().controls;
+        for (size_t i = 0; i < controls_.size(); ++i) {
+            out.emplace_back(controls_[i], &controls[i]);
+            if (controls[i].kind != ControlKind::TabControl) {
+                continue;
+            }
+            for (const auto& [page, pageWindow] : windows_->byForm) {
+                const PageHost host = page->pageHost();
+                const Win32FormView* view = of(pageWindow);
+                if (host.form == &form_ && host.control == controls[i].id &&
+                    IsWindowVisible(pageWindow) && view != nullptr) {
+                    view->collectControls(out);
+                }
+            }
         }
     }
 
@@ -748,17 +825,36 @@ bool translateFormKey(MSG& message) {
         learnFocus();
         return true;
     }
-    // Enter in a window without a default button presses nothing, unless the focus is on a
-    // button (pressed as ever) or in a control that takes Enter itself. The dialog manager
-    // would press the button that last had the focus.
+    // Enter presses the push button that has the focus, however the focus came there: the
+    // dialog manager would press only one it made the default, and would tell the window in
+    // front, not the page that holds the button. Elsewhere Enter presses the window's default
+    // button; in a window without one, nothing, unless the control takes Enter itself (the
+    // dialog manager would press the button that last had the focus).
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
         const auto code = SendMessageW(message.hwnd, WM_GETDLGCODE, VK_RETURN,
                                        reinterpret_cast<LPARAM>(&message));
-        const Win32FormView* view = Win32FormView::of(root);
-        if ((code & (DLGC_WANTMESSAGE | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) == 0 &&
-            view != nullptr && view->defaultButton() == 0) {
+        if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+            SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            learnFocus();
             return true;
         }
+        const Win32FormView* view = Win32FormView::of(root);
+        if ((code & DLGC_WANTMESSAGE) == 0 && view != nullptr && view->defaultButton() == 0) {
+            return true;
+        }
+    }
+    // Mnemonics: Alt with the letter, or the letter alone where the focus takes no
+    // characters. The dialog manager would take a literal text's "&" for one too.
+    if (message.message == WM_SYSCHAR ||
+        (message.message == WM_CHAR && (SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                                                     reinterpret_cast<LPARAM>(&message)) &
+                                        (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) == 0)) {
+        const Win32FormView* view = Win32FormView::of(root);
+        if (view == nullptr || !view->pressMnemonic(message.wParam)) {
+            return false;
+        }
+        learnFocus();
+        return true;
     }
     if (!IsDialogMessageA(root, &message)) {
         return false;
