@@ -4,6 +4,7 @@ import { ModalDesk } from './dialogs.js';
 import { FormDesk } from './form-view.js';
 import { LivePlot, RawFilePlot, openFileGraph } from './graphs.js';
 import { HostPanel } from './host-panel.js';
+import { ReadingsPanel } from './readings-panel.js';
 import { SequencePanel } from './sequence-panel.js';
 
 const $ = (selector) => document.querySelector(selector);
@@ -47,6 +48,7 @@ const host = new HostPanel($('#host'), request, () => {
   scheduleForms();
 });
 const sequence = new SequencePanel($('#sequence'), request, openGraph, () => scheduleForms());
+new ReadingsPanel($('#readings'), request);
 $('#callFilter').addEventListener('input', () => host.applyFilter());
 
 async function refreshForms() {

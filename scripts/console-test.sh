@@ -2,7 +2,7 @@
 # The browser console end to end: builds velmont-sim, starts it serving the console on a
 # free loopback port with a fresh root and a fast clock, and drives the page in Debian's
 # chromium (headless) with playwright-core: install, the main window from the menu item,
-# every tab, Vent and Seal, a message box, a measurement, examples/demo.seq, the data
+# every tab, Vent and Seal, a controller reply queued by hand, a message box, a measurement, examples/demo.seq, the data
 # file's graph, a calibration started and aborted; requests without the token or from a
 # foreign origin must be refused. A screenshot of each step goes to build/console/.
 # Installs what it needs (chromium from the distribution, the console's npm packages).
@@ -41,6 +41,7 @@ mkdir -p "$out"
 # The page's own readers of the files it plots, its keyboard order and its chooser's paths,
 # without a browser.
 node --test console/test/graph-files.test.mjs console/test/keyboard.test.mjs console/test/file-chooser.test.mjs \
+    console/test/readings-panel.test.mjs \
     >"$out/readers.log" 2>&1 ||
     { cat "$out/readers.log" >&2; exit 1; }
 

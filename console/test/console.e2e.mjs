@@ -256,6 +256,33 @@ try {
     await waitUntil('the chamber to change after Seal', async () => (await textOf(control(install, 215))) !== vented);
   });
 
+  await step('readings-panel', async () => {
+    // A controller reply queued by hand answers the plug-in's next chamber query.
+    await page.locator('#replyCommand').fill('CHAMBER?');
+    await page.locator('#replyText').fill('7');
+    await page.locator('#replyResult').fill('0');
+    await page.locator('#queueReply').click();
+    await waitUntil('the queued reply to be taken', async () => {
+      await page.locator('#refreshReplies').click();
+      const answered = await page.locator('#answeredReplies li').allTextContents();
+      return (await page.locator('#queuedReplies li').count()) === 0 && answered.includes('CHAMBER? → "7"');
+    });
+    // A record with a member no reading has is refused on the page; a good one is queued,
+    // or the host's answer says why not. Cleared again, so the measurement below reads the model.
+    await page.locator('#readingRecord').fill('bridge=1');
+    await page.locator('#queueReading').click();
+    check(/no member "bridge"/.test(await textOf(page.locator('#readingsStatus'))), 'a record with a wrong member is refused');
+    await page.locator('#readingRecord').fill('imbalance=0.25 userTemperature=readFailed');
+    await page.locator('#queueReading').click();
+    await waitUntil('the answer to the queued reading', async () =>
+      /^\d+ queued$|^readings: /.test(await textOf(page.locator('#readingsStatus'))),
+    );
+    await page.locator('#clearReadings').click();
+    await waitUntil('the readings cleared', async () =>
+      /^0 queued$|^readings: /.test(await textOf(page.locator('#readingsStatus'))),
+    );
+  });
+
   await step('message-box', async () => {
     await control(windowOf(201), 206).click();
     await modal.waitFor({ timeout: WAIT_MS });

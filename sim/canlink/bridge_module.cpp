@@ -383,7 +383,7 @@ bool BridgeModule::produce() {
         return false;
     }
     const double now = nowMs();
-    if (faults_.streamStopped || now < faults_.stallUntilMs) {
+    if (faults_.streamStopped || faults_.staleTicks > 0 || now < faults_.stallUntilMs) {
         return false;
     }
     bool produced = false;
@@ -492,6 +492,12 @@ bool BridgeModule::control(const std::string& key, double value) {
         faults_.coilBroken = value != 0;
     } else if (key == "stopStream") {
         faults_.streamStopped = value != 0;
+    } else if (key == "staleTicks") {
+        const auto ticks = platform::exactInteger<int32_t>(value);
+        if (!ticks || *ticks < 0) {
+            return false;
+        }
+        faults_.staleTicks = *ticks;
     } else if (key == "undefineWithoutWaiting") {
         faults_.undefineWithoutWaiting = value != 0;
     } else if (key == "pdoReadDelayMs") {
@@ -569,6 +575,8 @@ bool BridgeModule::query(const std::string& key, double& value) const {
         value = coilLocked();
     } else if (key == "coilBroken") {
         value = faults_.coilBroken ? 1 : 0;
+    } else if (key == "staleTicks") {
+        value = faults_.staleTicks;
     } else if (numbered && stem == "delivered") {
         value = static_cast<double>(delivered_[n]);
     } else if (numbered && stem == "channel") {

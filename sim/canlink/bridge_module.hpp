@@ -72,6 +72,9 @@ class BridgeModule {
         bool nonFinite = false;
         bool coilBroken = false;  // bridge 2 no longer follows the calibration coil
         bool streamStopped = false;
+        // The age the host told the plug-in's next watch; the streams stay quiet while it
+        // is above 0, so that each later watch finds them one tick older.
+        int32_t staleTicks = 0;
         double stallUntilMs = 0.0;
         // Dropping the notification returns at once, even while one runs (the real library
         // promises no wait), and each delivery read takes this long.

@@ -313,6 +313,12 @@ void CHW_CanBridge::onCanReceive() {
 
 void CHW_CanBridge::watch() {
     streams_.watch({kImbalancePdo, kResistancePdo, kUserTemperatureLatestPdo});
+    // A simulating host may say how long its module's streams have been quiet.
+    if (platform::StreamAges* ages = platform::services().streamAges) {
+        if (const auto age = ages->takeAge()) {
+            streams_.setCounts({kImbalancePdo, kResistancePdo, kUserTemperatureLatestPdo}, *age);
+        }
+    }
 }
 
 void CHW_CanBridge::fillQmapValues(uint32_t qmapMask,

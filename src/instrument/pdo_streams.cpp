@@ -117,10 +117,10 @@ void PdoStreams::watch(std::initializer_list<uint8_t> pdos) {
     }
 }
 
-void PdoStreams::resetCounts(std::initializer_list<uint8_t> pdos) {
+void PdoStreams::setCounts(std::initializer_list<uint8_t> pdos, int32_t count) {
     Guard guard(*this);
     for (uint8_t pdo : pdos) {
-        countOf(pdo) = 0;
+        countOf(pdo) = count;
     }
 }
 

@@ -31,7 +31,8 @@ class PdoStreams {
     void store(uint8_t pdo, double value, double timeStamp);
     // One tick of the staleness watch over the given streams.
     void watch(std::initializer_list<uint8_t> pdos);
-    void resetCounts(std::initializer_list<uint8_t> pdos);
+    void resetCounts(std::initializer_list<uint8_t> pdos) { setCounts(pdos, 0); }
+    void setCounts(std::initializer_list<uint8_t> pdos, int32_t count);
 
   private:
     struct Stream {

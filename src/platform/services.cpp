@@ -36,6 +36,7 @@ ScopedServices::ScopedServices(const Services& replacement)
     fallBack(current_.forms, base.forms);
     fallBack(current_.seed, base.seed);
     fallBack(current_.sample, base.sample);
+    fallBack(current_.streamAges, base.streamAges);
     current.store(&current_, std::memory_order_release);
 }
 

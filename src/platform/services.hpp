@@ -11,6 +11,7 @@
 #include "platform/library.hpp"
 #include "platform/processes.hpp"
 #include "platform/sample_torque.hpp"
+#include "platform/stream_ages.hpp"
 #include "platform/ui_services.hpp"
 
 namespace vireo::platform {
@@ -31,6 +32,9 @@ struct Services {
     const uint64_t* seed = nullptr;
     // The sample on the simulated chip; null: none, as on real hardware.
     const SampleTorque* sample = nullptr;
+    // The streams' age a simulating host tells the next watch; null: none, as on real
+    // hardware.
+    StreamAges* streamAges = nullptr;
 };
 
 // The backends in force. Members left null in a replacement fall back to the defaults.

@@ -24,6 +24,7 @@
 #include "platform/ui_services.hpp"
 #include "platform/virtual_clock.hpp"
 #include "sim/canlink/sim_can_control.hpp"
+#include "sim/canlink/stream_age_script.hpp"
 #include "sim/canlink/withholding_library.hpp"
 #include "sim/host/platform_follower.hpp"
 #include "sim/host/sim_host.hpp"
@@ -62,6 +63,9 @@ struct SessionParts {
     std::vector<std::filesystem::path> sequenceFolders = {};
     // The sample on the simulated chips (the platform's services carry it); null: none.
     sim::SimulatedSample* sample = nullptr;
+    // What the plug-in's next watch of the bridge module's streams hears of their age
+    // (the platform's services carry it); null: nothing.
+    sim::StreamAgeScript* streamAges = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -158,6 +162,7 @@ class ControlSession {
     Json sample(const Json& request);
     // The "followPlatform" setting of the CAN module; false when the value is no 0 or 1.
     bool setFollowPlatform(double value);
+    bool setStaleTicks(double value);
 
     SessionParts parts_;
     Emit emit_;

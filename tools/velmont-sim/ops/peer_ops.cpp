@@ -69,20 +69,25 @@ Json ControlSession::canModule(const Json& request) {
     sim::SimCanControl& can = *parts_.can;
     if (has(request, "set")) {
         for (const auto& [key, value] : asObject(member(request, "set"))) {
-            if (key == "followPlatform" ? !setFollowPlatform(asNumber(value, -1))
-                                        : !can.set(key, asNumber(value))) {
+            const bool taken = key == "followPlatform" ? setFollowPlatform(asNumber(value, -1))
+                               : key == "staleTicks"   ? setStaleTicks(asNumber(value, -1))
+                                                       : can.set(key, asNumber(value));
+            if (!taken) {
                 return failure(request, "unknown CAN module setting or value out of its range \"" +
                                             key + "\"");
+            }
+            if (key == "reset" && parts_.streamAges != nullptr) {
+                parts_.streamAges->tell(-1);  // no age is told any more either
             }
         }
     }
     Json::object_t values;
     for (const char* key :
-         {"boardOpen",     "nodes",           "operational",   "notification",    "streamer",
-          "pending",       "userTemperature", "field",         "rotatorPosition", "coil",
-          "coilBroken",    "channel1",        "channel2",      "channel3",        "channel4",
-          "transmission1", "transmission2",   "transmission3", "transmission4",   "delivered1",
-          "delivered2",    "delivered3",      "delivered4"}) {
+         {"boardOpen",  "nodes",           "operational",   "notification",    "streamer",
+          "pending",    "userTemperature", "field",         "rotatorPosition", "coil",
+          "coilBroken", "staleTicks",      "channel1",      "channel2",        "channel3",
+          "channel4",   "transmission1",   "transmission2", "transmission3",   "transmission4",
+          "delivered1", "delivered2",      "delivered3",    "delivered4"}) {
         values[key] = can.get(key);
     }
     values["followPlatform"] = follower_ && follower_->following() ? 1 : 0;
@@ -151,6 +156,16 @@ Json ControlSession::controller(const Json& request) {
         members["log"] = std::move(log);
     }
     return success(request, std::move(members));
+}
+
+// The module falls quiet (or streams again) and the plug-in's next watch hears how long
+// it has been quiet.
+bool ControlSession::setStaleTicks(double value) {
+    if (parts_.streamAges == nullptr || !parts_.can->set("staleTicks", value)) {
+        return false;
+    }
+    parts_.streamAges->tell(static_cast<int32_t>(value));
+    return true;
 }
 
 bool ControlSession::setFollowPlatform(double value) {
