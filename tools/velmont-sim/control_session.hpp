@@ -25,7 +25,9 @@
 #include "platform/virtual_clock.hpp"
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/canlink/withholding_library.hpp"
+#include "sim/host/instrument_view.hpp"
 #include "sim/host/platform_follower.hpp"
+#include "sim/host/reading_script.hpp"
 #include "sim/host/sim_host.hpp"
 #include "sim/host/simulated_sample.hpp"
 
@@ -62,6 +64,10 @@ struct SessionParts {
     std::vector<std::filesystem::path> sequenceFolders = {};
     // The sample on the simulated chips (the platform's services carry it); null: none.
     sim::SimulatedSample* sample = nullptr;
+    // Readings scripted ahead of the simulated instrument's and what the plug-in told its
+    // instrument (the platform's services carry both); null: none.
+    sim::ReadingScript* readings = nullptr;
+    sim::InstrumentView* instrument = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -156,6 +162,8 @@ class ControlSession {
     Json qmap(const Json& request);
     Json sequence(const Json& request);
     Json sample(const Json& request);
+    Json readings(const Json& request);
+    Json instrument(const Json& request);
     // The "followPlatform" setting of the CAN module; false when the value is no 0 or 1.
     bool setFollowPlatform(double value);
 

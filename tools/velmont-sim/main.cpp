@@ -315,8 +315,10 @@ int run(const Options& options) {
     }
     // No sample is on the chip until the "sample" request mounts one.
     sim::SimulatedSample sample;
-    platform::ScopedServices services(
-        {&clock, &loop, &files, &config, &processes, &library, &ui, &forms, seed, &sample});
+    sim::ReadingScript readings;
+    sim::InstrumentView instrumentView;
+    platform::ScopedServices services({&clock, &loop, &files, &config, &processes, &library, &ui,
+                                       &forms, seed, &sample, &readings, &instrumentView});
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
@@ -362,12 +364,28 @@ int run(const Options& options) {
         tools::AnnouncedWindows windows(processes.windows());
         sim::SimCanControl can;
         can.open(library);
-        tools::ControlSession session(
-            {option, host, std::string(options.model.name), boxes, clock, windows, files, config,
-             loop, &can, &library, &forms, &choosers, &ui, &loop,
-             scaledClock ? &*scaledClock : nullptr, virtualClock ? &*virtualClock : nullptr,
-             options.sequenceFolders, &sample},
-            emit);
+        tools::ControlSession session({option,
+                                       host,
+                                       std::string(options.model.name),
+                                       boxes,
+                                       clock,
+                                       windows,
+                                       files,
+                                       config,
+                                       loop,
+                                       &can,
+                                       &library,
+                                       &forms,
+                                       &choosers,
+                                       &ui,
+                                       &loop,
+                                       scaledClock ? &*scaledClock : nullptr,
+                                       virtualClock ? &*virtualClock : nullptr,
+                                       options.sequenceFolders,
+                                       &sample,
+                                       &readings,
+                                       &instrumentView},
+                                      emit);
         session.setListener({[&](const tools::Json& request) {
                                  startOwnLine();
                                  if (logFile.is_open()) {
