@@ -196,7 +196,13 @@ double CHW_Sim::position() {
     if (host_->hostKind != HostKind::Fenwick && host_->hostKind != HostKind::Ostrea) {
         return scripted(ReadingMember::Position, 0.0);
     }
-    // The host's platform answers for the rotator, script and all.
+    return rotatorAngle();  // the host's platform answers for the rotator, script and all
+}
+
+double CHW_Sim::rotatorAngle() {
+    if (host_->hostKind != HostKind::Fenwick && host_->hostKind != HostKind::Ostrea) {
+        return 0.0;
+    }
     double value = 0.0;
     int32_t status = 0;
     host_->GetPosition(value, status);
@@ -232,14 +238,17 @@ int CHW_Sim::fieldStatus() {
 }
 
 double CHW_Sim::readImbalance() {
-    return scripted(ReadingMember::Imbalance, modelImbalance());
+    if (const auto value = platform::scriptedReading(ReadingMember::Imbalance)) {
+        return value->readFailed ? READ_FAILED : value->number;
+    }
+    return modelImbalance();
 }
 
 double CHW_Sim::modelImbalance() {
     double torque = 0.0;
     if (SimulatedChip::sampleMounted()) {
         // The rotator's angle may come from the host: asked before the model is locked.
-        const double angle = position();
+        const double angle = rotatorAngle();
         const Model m = snapshot();
         torque = SimulatedChip::sampleTorqueNm(m.temperature, m.field, angle);
     }

@@ -84,6 +84,8 @@ class CHW_Sim final : public CHW_Base {
     static void stepToClock(Shared& shared);
     Model snapshot() const;
     double modelImbalance();
+    // Where the rotator is, as the sample on the chip feels it: not a reading of its own.
+    double rotatorAngle();
 
     std::shared_ptr<CHostLink> host_;  // shared: it lives as long as the instrument
     platform::EventLoop& loop_;

@@ -393,6 +393,39 @@ TEST(ScriptedReadings, FaultCampaignOfSpecialValuesAtEveryReading) {
     }
 }
 
+// A record the instrument could not replay refuses the whole request, and the script stays
+// as it was.
+TEST(ScriptedReadings, RefusesARecordItCannotReplay) {
+    Host host("larkin");
+    const Json before = host.ok(R"({"op":"readings","queue":[{"imbalance":1,"coil":"inf"}]})");
+    const struct {
+        const char* request;
+        const char* error;  // the start of the error
+    } cases[] = {
+        {R"({"op":"readings","queue":[{"imbalance":2},{"imbalanse":1}]})",
+         R"(unknown member "queue[1].imbalanse": "queue[1]" takes imbalance, resistance, )"},
+        {R"({"op":"readings","queue":[5]})", R"(member "queue[0]" takes an object)"},
+        {R"({"op":"readings","queue":{"imbalance":1}})", R"(member "queue" takes an array)"},
+        {R"({"op":"readings","clear":true,"queue":[{"imbalance":"NaN"}]})",
+         R"("queue" record 0: "imbalance" takes a number, "readFailed", "nan", "inf" or "-inf")"},
+        {R"({"op":"readings","clear":true,"latest":{"fieldStatus":"nan"}})",
+         R"("latest": "fieldStatus" takes a number or "readFailed")"},
+        {R"({"op":"readings","latest":{"position":null}})",
+         R"("latest": "position" takes a number, "readFailed", "nan", "inf" or "-inf")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const Json refused = host.ask(parsed(c.request));
+        EXPECT_FALSE(asBool(member(refused, "ok"), true));
+        EXPECT_EQ(asString(member(refused, "error")).rfind(c.error, 0), 0u)
+            << asString(member(refused, "error"));
+        const Json now = host.ok(R"({"op":"readings"})");
+        EXPECT_EQ(member(now, "queued"), member(before, "queued"));
+        EXPECT_EQ(member(now, "latest"), Json(nullptr));
+    }
+    EXPECT_EQ(member(before, "queued"), parsed(R"([{"coil":"inf","imbalance":1}])"));
+}
+
 // What the plug-in told its instrument, on each kind: the Bridge page's Set Hardware with the
 // stored settings of channel 2 and channel 3 off, and the measurement dialog's coil current.
 TEST(ScriptedReadings, TheInstrumentAsThePluginSetIt) {
