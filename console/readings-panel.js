@@ -3,11 +3,11 @@
 import { element } from './dom.js';
 
 const MEMBERS = [
-  'imbalance', 'resistance', 'imbalance3', 'resistance3', 'userTemperature', 'coil',
+  'imbalance', 'resistance', 'userTemperature', 'coil',
   'temperature', 'field', 'position', 'pressure', 'blockTemperature', 'temperatureStatus',
   'fieldStatus',
 ];
-const SPECIAL = new Set(['readFailed', 'nan', 'inf']);
+const SPECIAL = new Set(['readFailed', 'nan', 'inf', '-inf']);
 const SHOWN_EXCHANGES = 8;
 
 // "imbalance=0.5 resistance=readFailed" (blanks or commas between) as a record, or the
@@ -22,7 +22,7 @@ export function parseRecord(text) {
     if (!MEMBERS.includes(name)) return { error: `no member "${name}"; members: ${MEMBERS.join(', ')}` };
     if (SPECIAL.has(value)) record[name] = value;
     else if (/^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(value)) record[name] = Number(value);
-    else return { error: `${name}: "${value}" is no number, readFailed, nan or inf` };
+    else return { error: `${name}: "${value}" is no number, readFailed, nan, inf or -inf` };
   }
   if (Object.keys(record).length === 0) return { error: 'Give at least one member=value.' };
   return { record };

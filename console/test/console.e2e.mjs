@@ -267,19 +267,19 @@ try {
       const answered = await page.locator('#answeredReplies li').allTextContents();
       return (await page.locator('#queuedReplies li').count()) === 0 && answered.includes('CHAMBER? → "7"');
     });
-    // A record with a member no reading has is refused on the page; a good one is queued,
-    // or the host's answer says why not. Cleared again, so the measurement below reads the model.
+    // A record with a member no reading has is refused on the page; a good one is queued.
+    // Cleared again, so the measurement below reads the model.
     await page.locator('#readingRecord').fill('bridge=1');
     await page.locator('#queueReading').click();
     check(/no member "bridge"/.test(await textOf(page.locator('#readingsStatus'))), 'a record with a wrong member is refused');
     await page.locator('#readingRecord').fill('imbalance=0.25 userTemperature=readFailed');
     await page.locator('#queueReading').click();
     await waitUntil('the answer to the queued reading', async () =>
-      /^\d+ queued$|^readings: /.test(await textOf(page.locator('#readingsStatus'))),
+      /^1 queued$/.test(await textOf(page.locator('#readingsStatus'))),
     );
     await page.locator('#clearReadings').click();
     await waitUntil('the readings cleared', async () =>
-      /^0 queued$|^readings: /.test(await textOf(page.locator('#readingsStatus'))),
+      /^0 queued$/.test(await textOf(page.locator('#readingsStatus'))),
     );
   });
 

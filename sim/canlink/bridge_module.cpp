@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "instrument/simulated_chip.hpp"
@@ -34,6 +35,27 @@ constexpr uint8_t kLastPdo = 4;
 constexpr uint16_t kPdoSource[kLastPdo + 1] = {0, 0x6030, 0x6002, 0x6003, 0x6030};
 
 constexpr uint16_t kCoilEntry = 0x6020;
+// What a read of an entry the script fails answers.
+constexpr Status kScriptedReadFailure = 0x0302;
+
+// The scripted member an entry's sub-index 1 reads, if any.
+std::optional<platform::ReadingMember> scriptedMemberOf(uint16_t index, uint8_t subIndex) {
+    if (subIndex != 1) {
+        return std::nullopt;
+    }
+    switch (index) {
+        case 0x6002:
+            return platform::ReadingMember::Imbalance;
+        case 0x6003:
+            return platform::ReadingMember::Resistance;
+        case 0x6030:
+            return platform::ReadingMember::UserTemperature;
+        case kCoilEntry:
+            return platform::ReadingMember::Coil;
+        default:
+            return std::nullopt;
+    }
+}
 
 bool isReadingEntry(uint16_t index, uint8_t subIndex) {
     return subIndex == 1 && ((index >= 0x6001 && index <= 0x6004) || index == 0x6030);
@@ -300,6 +322,19 @@ float BridgeModule::readingOf(uint16_t index, uint8_t subIndex) {
     }
 }
 
+// Streamed data is sent, not asked for: it carries the reading in progress without taking
+// part in it.
+float BridgeModule::streamedOf(uint16_t index) {
+    const platform::ScriptedReadings* script = platform::services().readings;
+    const auto member = scriptedMemberOf(index, 1);
+    const auto scripted = script != nullptr && member ? script->peek(*member) : std::nullopt;
+    if (!scripted) {
+        return readingOf(index, 1);
+    }
+    return scripted->readFailed ? std::numeric_limits<float>::quiet_NaN()
+                                : static_cast<float>(scripted->number);
+}
+
 Status BridgeModule::readSdo(BoardHandle handle, Node node, int32_t channel, uint16_t index,
                              uint8_t subIndex, uint32_t* length, void* data) {
     std::lock_guard lock(mutex_);
@@ -314,7 +349,15 @@ Status BridgeModule::readSdo(BoardHandle handle, Node node, int32_t channel, uin
         return faults_.sdoRead;
     }
     std::vector<uint8_t> bytes(4, 0);
-    if (isReadingEntry(index, subIndex)) {
+    const auto member = scriptedMemberOf(index, subIndex);
+    const auto scripted = member ? platform::scriptedReading(*member) : std::nullopt;
+    if (scripted && scripted->readFailed) {
+        return kScriptedReadFailure;
+    }
+    if (scripted) {
+        const auto value = static_cast<float>(scripted->number);  // NaN and infinity stay so
+        std::memcpy(bytes.data(), &value, sizeof value);
+    } else if (isReadingEntry(index, subIndex)) {
         const float value = readingOf(index, subIndex);
         std::memcpy(bytes.data(), &value, sizeof value);
     } else if (faults_.nonFinite && index == kCoilEntry && subIndex == 1) {
@@ -394,7 +437,7 @@ bool BridgeModule::produce() {
         // Every delivery carries a later time stamp than the one before.
         const double stamp = std::max(now / 1000.0, lastTimeStamp_ + 1e-6);
         lastTimeStamp_ = stamp;
-        pending_.push_back({kNode, pdo, readingOf(kPdoSource[pdo], 1), stamp});
+        pending_.push_back({kNode, pdo, streamedOf(kPdoSource[pdo]), stamp});
         if (pending_.size() > kPendingLimit) {
             pending_.pop_front();
         }

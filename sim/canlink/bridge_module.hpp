@@ -88,6 +88,7 @@ class BridgeModule {
     bool sdoFails(uint16_t index, canlink::Status status) const;
     float coilLocked() const;  // the calibration coil current written last
     float readingOf(uint16_t index, uint8_t subIndex);
+    float streamedOf(uint16_t index);
     uint64_t noiseDrawAt(double ms) const;
     uint8_t transmissionOf(uint8_t pdo) const;
     std::string describeWrite(uint16_t index, uint8_t subIndex, uint32_t size,

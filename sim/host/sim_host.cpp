@@ -2,6 +2,7 @@
 
 #include "automation/class_registry.hpp"
 #include "platform/numeric_text.hpp"
+#include "sim/host/scripted_values.hpp"
 
 namespace vireo::sim {
 
@@ -11,6 +12,10 @@ using automation::Variant;
 namespace {
 
 using Args = std::span<Variant>;
+using platform::ReadingMember;
+
+// What a host query answers when the script fails its read: the platform gave no value.
+constexpr int32_t kScriptedReadFailure = 1;
 
 // The host's one automation object, handed out to whoever creates its class.
 class SingleObjectFactory final : public automation::RefCounted<automation::ClassFactory> {
@@ -180,7 +185,12 @@ void SimHost::buildOperations() {
         return 0;
     });
     add("GetTemperature", 2, [this](Args a) {
-        const auto s = platform_.state();
+        auto s = platform_.state();
+        const bool temperatureRead = applyScripted(ReadingMember::Temperature, s.temperature);
+        if (!applyScripted(ReadingMember::TemperatureStatus, s.temperatureStatus) ||
+            !temperatureRead) {
+            return kScriptedReadFailure;
+        }
         a[0].assign(s.temperature);
         a[1].assign(s.temperatureStatus);
         return 0;
@@ -190,7 +200,11 @@ void SimHost::buildOperations() {
         return 0;
     });
     add("GetField", 2, [this](Args a) {
-        const auto s = platform_.state();
+        auto s = platform_.state();
+        const bool fieldRead = applyScripted(ReadingMember::Field, s.field);
+        if (!applyScripted(ReadingMember::FieldStatus, s.fieldStatus) || !fieldRead) {
+            return kScriptedReadFailure;
+        }
         a[0].assign(s.field);
         a[1].assign(s.fieldStatus);
         return 0;
@@ -204,23 +218,38 @@ void SimHost::buildOperations() {
         return 0;
     });
     add("GetPosition", 3, [this](Args a) {
-        const auto s = platform_.state();
+        auto s = platform_.state();
+        if (!applyScripted(ReadingMember::Position, s.rotatorPosition)) {
+            return kScriptedReadFailure;
+        }
         a[1].assign(s.rotatorPosition);
         a[2].assign(s.rotatorStatus);
         return 0;
     });
     add("GetChamberPressure", 2, [this](Args a) {
-        a[0].assign(platform_.state().chamberPressure);
+        double pressure = platform_.state().chamberPressure;
+        if (!applyScripted(ReadingMember::Pressure, pressure)) {
+            return kScriptedReadFailure;
+        }
+        a[0].assign(pressure);
         a[1].assign(1);
         return 0;
     });
     add("GetPressure", 2, [this](Args a) {
-        a[0].assign(platform_.state().pressure);
+        double pressure = platform_.state().pressure;
+        if (!applyScripted(ReadingMember::Pressure, pressure)) {
+            return kScriptedReadFailure;
+        }
+        a[0].assign(pressure);
         a[1].assign(1);
         return 0;
     });
     add("GetDiagTemp", 2, [this](Args a) {
-        a[1].assign(platform_.state().blockTemperature);
+        double temperature = platform_.state().blockTemperature;
+        if (!applyScripted(ReadingMember::BlockTemperature, temperature)) {
+            return kScriptedReadFailure;
+        }
+        a[1].assign(temperature);
         return 0;
     });
     add("LoadQmapFile", 3, [this](Args a) {

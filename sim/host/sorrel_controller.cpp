@@ -7,6 +7,7 @@
 #include "platform/number_conversion.hpp"
 #include "platform/numeric_text.hpp"
 #include "platform/time_base.hpp"
+#include "sim/host/scripted_values.hpp"
 
 namespace vireo::sim {
 
@@ -33,8 +34,28 @@ std::string number(double value) {
 
 }  // namespace
 
-std::string SorrelController::dataItems(uint32_t mask) {
-    const PlatformModel::State s = platform_.state();
+std::optional<std::string> SorrelController::dataItems(uint32_t mask) {
+    PlatformModel::State s = platform_.state();
+    // The script answers for each item asked; one failed read fails the command.
+    using platform::ReadingMember;
+    bool read = true;
+    if ((mask & 1u) != 0) {
+        read = applyScripted(ReadingMember::TemperatureStatus, s.temperatureStatus) && read;
+        read = applyScripted(ReadingMember::FieldStatus, s.fieldStatus) && read;
+    }
+    const std::pair<uint32_t, std::pair<ReadingMember, double*>> scriptedItems[] = {
+        {1, {ReadingMember::Temperature, &s.temperature}},
+        {2, {ReadingMember::Field, &s.field}},
+        {3, {ReadingMember::Position, &s.rotatorPosition}},
+        {19, {ReadingMember::Pressure, &s.pressure}}};
+    for (const auto& item : scriptedItems) {
+        if ((mask & (1u << item.first)) != 0) {
+            read = applyScripted(item.second.first, *item.second.second) && read;
+        }
+    }
+    if (!read) {
+        return std::nullopt;
+    }
     const int32_t statusWord =
         s.temperatureStatus + 16 * s.fieldStatus + 256 * s.chamberStatus + 4096 * s.rotatorStatus;
     // Stamped on the host's time base, like the module's own records.
@@ -85,12 +106,18 @@ ControllerReply SorrelController::answer(const std::string& command) {
         return {};
     }
     if (keyword == "MOVE?") {
-        const auto s = platform_.state();
+        auto s = platform_.state();
+        if (!applyScripted(platform::ReadingMember::Position, s.rotatorPosition)) {
+            return {kFailure, "", "Read failed: " + command};
+        }
         return {0, number(s.rotatorPosition) + platform::formatC(",%d", s.rotatorStatus), ""};
     }
     if (keyword == "GETDAT?" && !args.empty()) {
         if (const auto mask = platform::exactInteger<uint32_t>(arg(0))) {
-            return {0, dataItems(*mask), ""};
+            if (auto items = dataItems(*mask)) {
+                return {0, std::move(*items), ""};
+            }
+            return {kFailure, "", "Read failed: " + command};
         }
         return {kFailure, "", "Bad item mask: " + command};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "sim/host/platform_model.hpp"
@@ -26,7 +27,8 @@ class SorrelController {
     int32_t releases() const { return releases_; }
 
   private:
-    std::string dataItems(uint32_t mask);
+    // The GETDAT? reply for an item mask; nullopt when a scripted read fails.
+    std::optional<std::string> dataItems(uint32_t mask);
 
     PlatformModel& platform_;
     std::atomic<int32_t> holdoff_{0};

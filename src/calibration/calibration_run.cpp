@@ -264,7 +264,9 @@ int CalibrationRun::buildAndLoad() {
 
 void CalibrationRun::noteAborted() {
     markDone();
-    runfile::remove(request_.tablePath);
+    if (!port_.stopControl().pluginLeaving) {
+        runfile::remove(request_.tablePath);
+    }
     reportLostLines();
 }
 

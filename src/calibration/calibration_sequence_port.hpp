@@ -24,6 +24,10 @@ struct RunStopControl {
     // Set by the run once it no longer stops for Abort: from the start of its end, or on
     // the abort itself.
     std::atomic<bool> done{false};
+    // Set when the plug-in goes while the run still runs (the host lets go of it or ends):
+    // the run stops as on Abort, but no user ended it, so its request stays beside the table
+    // to be taken up again, and nothing is left for a loop the plug-in's code is leaving.
+    std::atomic<bool> pluginLeaving{false};
 };
 
 // The calibration sequence window as its run sees it: the log, the time display and the

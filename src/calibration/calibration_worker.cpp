@@ -30,6 +30,7 @@ CalibrationOutcome runCalibration(const CalibrationRequest& request,
 
 CalibrationWorker::~CalibrationWorker() {
     if (busy_ && port_ != nullptr) {
+        port_->stopControl().pluginLeaving = true;
         port_->stopControl().abortRequested = true;
         port_->stopControl().gate.wake();
     }

@@ -2,6 +2,7 @@
 
 #include "core/helpers/message_box.hpp"
 #include "platform/numeric_text.hpp"
+#include "platform/services.hpp"
 
 namespace vireo {
 
@@ -18,6 +19,7 @@ CHW_CAN1::CHW_CAN1(std::shared_ptr<CHostLink> host)
                                           .streamingResetsCounts = true,
                                           .pauseBetweenDeliveries = true}),
       controller_(*host_) {
+    tellStarted(HardwareKind::Can1);
     if (!controller_.loadLibrary()) {
         errorState = 1;
         ShowMessage("SorrelComm.dll could not be loaded.", kInstallTitle);
@@ -30,6 +32,7 @@ CHW_CAN1::~CHW_CAN1() {
     switchOff();
     controller_.unloadLibrary();
     link_.close();
+    tellEnded();
 }
 
 int CHW_CAN1::initialize(int) {
@@ -78,10 +81,16 @@ int CHW_CAN1::fieldStatus() {
 
 void CHW_CAN1::setTemperature(double setpoint, double rate) {
     controller_.setTemperature(setpoint, rate);
+    if (auto* w = platform::services().instrumentWatch) {
+        w->temperatureSetpoint(setpoint, rate, platform::InstrumentWatch::kModeKeptByPlatform);
+    }
 }
 
 void CHW_CAN1::setField(double target, double rate) {
     controller_.setField(target, rate);
+    if (auto* w = platform::services().instrumentWatch) {
+        w->fieldSetpoint(target, rate, platform::InstrumentWatch::kModeKeptByPlatform);
+    }
 }
 
 int CHW_CAN1::readDataRecord(uint32_t qmapMask, double& timeStamp,

@@ -2,6 +2,7 @@
 
 #include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
+#include "platform/services.hpp"
 
 namespace vireo {
 
@@ -29,6 +30,7 @@ CHW_CAN2::CHW_CAN2(std::shared_ptr<CHostLink> host)
                                           .pdoKindValue = 4,
                                           .streamingResetsCounts = false,
                                           .pauseBetweenDeliveries = false}) {
+    tellStarted(HardwareKind::Can2);
     startBridgeModule();
 }
 
@@ -38,6 +40,7 @@ CHW_CAN2::~CHW_CAN2() {
         link_.deleteNode(kBridgeNode);
     }
     link_.close();
+    tellEnded();
 }
 
 int CHW_CAN2::initialize(int) {
@@ -91,10 +94,16 @@ void CHW_CAN2::setTemperature(double setpoint, double rate) {
     int32_t mode = 0;
     host_->GetTemperatureSetpoints(presentSetpoint, presentRate, mode);
     host_->SetTemperature(setpoint, rate, mode);
+    if (auto* w = platform::services().instrumentWatch) {
+        w->temperatureSetpoint(setpoint, rate, mode);
+    }
 }
 
 void CHW_CAN2::setField(double target, double rate) {
     host_->SetField(target, rate);
+    if (auto* w = platform::services().instrumentWatch) {
+        w->fieldSetpoint(target, rate, 0);  // the field's two modes go as 0
+    }
 }
 
 double CHW_CAN2::pressure() {

@@ -89,6 +89,10 @@ uint16_t channelIndex(int channel) {
     return static_cast<uint16_t>(kChannelBase + channel);
 }
 
+platform::InstrumentWatch* watchOf() {
+    return platform::services().instrumentWatch;
+}
+
 double usableOrFailed(double value) {
     return std::isfinite(value) ? value : READ_FAILED;
 }
@@ -188,8 +192,12 @@ double CHW_CanBridge::readReading(uint16_t index) {
     return value ? usableOrFailed(*value) : READ_FAILED;
 }
 
-void CHW_CanBridge::setBridge(int channel, double currentLimit, double powerLimit, int, int,
-                              double voltageLimit) {
+void CHW_CanBridge::setBridge(int channel, double currentLimit, double powerLimit, int driveMode,
+                              int calibrationMode, double voltageLimit) {
+    if (auto* w = watchOf()) {
+        w->bridge(channel, {currentLimit > 0, currentLimit, powerLimit, voltageLimit,
+                            calibrationMode, driveMode});
+    }
     const uint16_t index = channelIndex(channel);
     if (currentLimit <= 0) {
         writeByte(index, kChannelOnSub, 0);
@@ -221,6 +229,10 @@ int CHW_CanBridge::setStreaming(bool on) {
     }
     if (kind_.streamingResetsCounts) {
         streams_.resetCounts({kImbalancePdo, kResistancePdo, kUserTemperatureLatestPdo});
+    }
+    if (auto* w = watchOf()) {
+        w->streaming(on);
+        tellStaleCounts();
     }
     return 0;
 }
@@ -277,6 +289,9 @@ void CHW_CanBridge::setCalibrationCoil(double current) {
         return;  // no current the module could take
     }
     writeFloat(kCoilIndex, kReadingSub, current);
+    if (auto* w = watchOf()) {
+        w->coil(current);
+    }
     std::lock_guard lock(coilMutex_);
     coilCurrent_ = current;
 }
@@ -318,6 +333,26 @@ void CHW_CanBridge::watch() {
         if (const auto age = ages->takeAge()) {
             streams_.setCounts({kImbalancePdo, kResistancePdo, kUserTemperatureLatestPdo}, *age);
         }
+    }
+    tellStaleCounts();
+}
+
+void CHW_CanBridge::tellStaleCounts() {
+    if (auto* w = watchOf()) {
+        w->staleCounts(staleCount[kImbalanceStream], staleCount[kResistanceStream],
+                       staleCount[kUserTemperatureStream]);
+    }
+}
+
+void CHW_CanBridge::tellStarted(HardwareKind hardwareKind) {
+    if (auto* w = watchOf()) {
+        w->started(static_cast<int32_t>(hardwareKind));
+    }
+}
+
+void CHW_CanBridge::tellEnded() {
+    if (auto* w = watchOf()) {
+        w->ended();
     }
 }
 

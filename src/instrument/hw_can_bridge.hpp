@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/state/kinds.hpp"
 #include "instrument/can_link.hpp"
 #include "instrument/hw_base.hpp"
 #include "instrument/pdo_streams.hpp"
@@ -62,6 +63,10 @@ class CHW_CanBridge : public CHW_Base {
     // A reading at sub-index 1; READ_FAILED when the read fails or gives no finite number.
     double readReading(uint16_t index);
     void fillQmapValues(uint32_t qmapMask, std::array<double, kRecordValueCount>& values);
+    // What the host program's instrument watch hears of this instrument's life.
+    void tellStarted(HardwareKind hardwareKind);
+    void tellEnded();
+    void tellStaleCounts();
 
     // Shared, so the host link lives as long as any instrument that calls it.
     std::shared_ptr<CHostLink> host_;

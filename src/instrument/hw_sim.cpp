@@ -4,7 +4,10 @@
 
 #include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
+#include "core/state/kinds.hpp"
+#include "core/state/readings.hpp"
 #include "instrument/simulated_chip.hpp"
+#include "platform/number_conversion.hpp"
 #include "platform/services.hpp"
 
 namespace vireo {
@@ -23,6 +26,31 @@ constexpr int kStatusFalling = 7;
 // changes nothing, so catching up never needs more.
 constexpr int64_t kMostCatchUpSteps = 1000;
 
+using platform::ReadingMember;
+
+// The script's value for this read in place of the model's; a scripted failure reads as a
+// failed read does on the hardware.
+double scripted(ReadingMember member, double model) {
+    const auto value = platform::scriptedReading(member);
+    if (!value) {
+        return model;
+    }
+    return value->readFailed ? READ_FAILED : value->number;
+}
+
+// A status has no failed value of its own: a failed read knows no state.
+int scriptedStatus(ReadingMember member, int model) {
+    const auto value = platform::scriptedReading(member);
+    if (!value) {
+        return model;
+    }
+    return value->readFailed ? 0 : platform::clampToInteger<int>(value->number);
+}
+
+platform::InstrumentWatch* instrumentWatch() {
+    return platform::services().instrumentWatch;
+}
+
 }  // namespace
 
 CHW_Sim::CHW_Sim(std::shared_ptr<CHostLink> host)
@@ -33,9 +61,15 @@ CHW_Sim::CHW_Sim(std::shared_ptr<CHostLink> host)
         static_cast<uint32_t>(platform::chosenSeed().value_or(std::random_device{}())));
     shared_->steppedToMs = platform::services().clock->elapsedMs();
     timer_ = loop_.setTimer(kStepPeriodMs, [shared = shared_] { stepToClock(*shared); });
+    if (auto* w = instrumentWatch()) {
+        w->started(static_cast<int32_t>(HardwareKind::Sim));
+    }
 }
 
 CHW_Sim::~CHW_Sim() {
+    if (auto* w = instrumentWatch()) {
+        w->ended();
+    }
     if (loop_.isLoopThread()) {
         loop_.killTimer(timer_);
     } else {
@@ -118,6 +152,9 @@ void CHW_Sim::stepModelLocked(Model& m) {
 
 int CHW_Sim::setStreaming(bool on) {
     streaming = on;
+    if (auto* w = instrumentWatch()) {
+        w->streaming(on);
+    }
     return 0;
 }
 
@@ -157,6 +194,13 @@ void CHW_Sim::setChamber(int command) {
 
 double CHW_Sim::position() {
     if (host_->hostKind != HostKind::Fenwick && host_->hostKind != HostKind::Ostrea) {
+        return scripted(ReadingMember::Position, 0.0);
+    }
+    return rotatorAngle();  // the host's platform answers for the rotator, script and all
+}
+
+double CHW_Sim::rotatorAngle() {
+    if (host_->hostKind != HostKind::Fenwick && host_->hostKind != HostKind::Ostrea) {
         return 0.0;
     }
     double value = 0.0;
@@ -169,29 +213,42 @@ int CHW_Sim::positionStatus() {
     return 1;
 }
 
-void CHW_Sim::setBridge(int, double, double, int, int, double) {}
+void CHW_Sim::setBridge(int channel, double currentLimit, double powerLimit, int driveMode,
+                        int calibrationMode, double voltageLimit) {
+    if (auto* w = instrumentWatch()) {
+        w->bridge(channel, {currentLimit > 0, currentLimit, powerLimit, voltageLimit,
+                            calibrationMode, driveMode});
+    }
+}
 
 int CHW_Sim::temperatureStatus() {
-    return snapshot().temperatureStatus;
+    return scriptedStatus(ReadingMember::TemperatureStatus, snapshot().temperatureStatus);
 }
 
 double CHW_Sim::temperature() {
-    return snapshot().temperature;
+    return scripted(ReadingMember::Temperature, snapshot().temperature);
 }
 
 double CHW_Sim::field() {
-    return snapshot().field;
+    return scripted(ReadingMember::Field, snapshot().field);
 }
 
 int CHW_Sim::fieldStatus() {
-    return snapshot().fieldStatus;
+    return scriptedStatus(ReadingMember::FieldStatus, snapshot().fieldStatus);
 }
 
 double CHW_Sim::readImbalance() {
+    if (const auto value = platform::scriptedReading(ReadingMember::Imbalance)) {
+        return value->readFailed ? READ_FAILED : value->number;
+    }
+    return modelImbalance();
+}
+
+double CHW_Sim::modelImbalance() {
     double torque = 0.0;
     if (SimulatedChip::sampleMounted()) {
         // The rotator's angle may come from the host: asked before the model is locked.
-        const double angle = position();
+        const double angle = rotatorAngle();
         const Model m = snapshot();
         torque = SimulatedChip::sampleTorqueNm(m.temperature, m.field, angle);
     }
@@ -202,11 +259,11 @@ double CHW_Sim::readImbalance() {
 }
 
 double CHW_Sim::readResistance() {
-    return SimulatedChip::resistance(snapshot().temperature);
+    return scripted(ReadingMember::Resistance, SimulatedChip::resistance(snapshot().temperature));
 }
 
 double CHW_Sim::readUserTemperature() {
-    return snapshot().userTemperature;
+    return scripted(ReadingMember::UserTemperature, snapshot().userTemperature);
 }
 
 double CHW_Sim::latestImbalance() {
@@ -223,6 +280,9 @@ double CHW_Sim::latestUserTemperature() {
 
 void CHW_Sim::setTemperature(double setpoint, double rate) {
     host_->SetTemperature(setpoint, rate, 0);
+    if (auto* w = instrumentWatch()) {
+        w->temperatureSetpoint(setpoint, rate, 0);
+    }
     std::lock_guard lock(shared_->mutex);
     shared_->model.temperatureSetpoint = setpoint;
     shared_->model.temperatureRate = rate;
@@ -231,18 +291,26 @@ void CHW_Sim::setTemperature(double setpoint, double rate) {
 
 void CHW_Sim::setField(double target, double rate) {
     host_->SetField(target, rate);
+    if (auto* w = instrumentWatch()) {
+        w->fieldSetpoint(target, rate, 0);
+    }
     std::lock_guard lock(shared_->mutex);
     shared_->model.fieldTarget = target;
     shared_->model.fieldStatus = target > shared_->model.field ? kStatusMoving : kStatusFalling;
 }
 
 void CHW_Sim::setCalibrationCoil(double current) {
-    std::lock_guard lock(shared_->mutex);
-    shared_->model.coilCurrent = current;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->model.coilCurrent = current;
+    }
+    if (auto* w = instrumentWatch()) {
+        w->coil(current);
+    }
 }
 
 double CHW_Sim::calibrationCoil() {
-    return snapshot().coilCurrent;
+    return scripted(ReadingMember::Coil, snapshot().coilCurrent);
 }
 
 double CHW_Sim::pressure() {
@@ -257,8 +325,12 @@ double CHW_Sim::pressure() {
             host_->GetPressure(value, status);
             return value;
         default:
-            return 0.0;
+            return scripted(ReadingMember::Pressure, 0.0);
     }
+}
+
+double CHW_Sim::blockTemperature() {
+    return scripted(ReadingMember::BlockTemperature, 0.0);
 }
 
 int CHW_Sim::readDataRecord(uint32_t, double& timeStamp,

@@ -42,6 +42,7 @@ class CHW_Sim final : public CHW_Base {
     void setCalibrationCoil(double current) override;
     double calibrationCoil() override;
     double pressure() override;
+    double blockTemperature() override;
     int readDataRecord(uint32_t qmapMask, double& timeStamp,
                        std::array<double, kRecordValueCount>& values) override;
 
@@ -82,6 +83,9 @@ class CHW_Sim final : public CHW_Base {
     static void stepModelLocked(Model& m);
     static void stepToClock(Shared& shared);
     Model snapshot() const;
+    double modelImbalance();
+    // Where the rotator is, as the sample on the chip feels it: not a reading of its own.
+    double rotatorAngle();
 
     std::shared_ptr<CHostLink> host_;  // shared: it lives as long as the instrument
     platform::EventLoop& loop_;

@@ -37,6 +37,8 @@ ScopedServices::ScopedServices(const Services& replacement)
     fallBack(current_.seed, base.seed);
     fallBack(current_.sample, base.sample);
     fallBack(current_.streamAges, base.streamAges);
+    fallBack(current_.readings, base.readings);
+    fallBack(current_.instrumentWatch, base.instrumentWatch);
     current.store(&current_, std::memory_order_release);
 }
 

@@ -8,10 +8,12 @@
 #include "platform/event_loop.hpp"
 #include "platform/files.hpp"
 #include "platform/forms/form_model.hpp"
+#include "platform/instrument_watch.hpp"
 #include "platform/library.hpp"
 #include "platform/processes.hpp"
 #include "platform/sample_torque.hpp"
 #include "platform/stream_ages.hpp"
+#include "platform/scripted_readings.hpp"
 #include "platform/ui_services.hpp"
 
 namespace vireo::platform {
@@ -35,7 +37,14 @@ struct Services {
     // The streams' age a simulating host tells the next watch; null: none, as on real
     // hardware.
     StreamAges* streamAges = nullptr;
+    // Readings scripted ahead of the simulated instrument's; null: none.
+    ScriptedReadings* readings = nullptr;
+    // Hears what the plug-in tells its instrument; null: nobody.
+    InstrumentWatch* instrumentWatch = nullptr;
 };
+
+// The script's value for this read of a simulated source's member, if a script is in force.
+inline std::optional<ScriptedValue> scriptedReading(ReadingMember member);
 
 // The backends in force. Members left null in a replacement fall back to the defaults.
 const Services& services();
@@ -61,5 +70,10 @@ const Services& defaultServices();
 
 // The default file root: $VIREO_ROOT, else "vireo-root" in the working folder.
 std::filesystem::path defaultFileRoot();
+
+inline std::optional<ScriptedValue> scriptedReading(ReadingMember member) {
+    ScriptedReadings* readings = services().readings;
+    return readings != nullptr ? readings->take(member) : std::nullopt;
+}
 
 }  // namespace vireo::platform

@@ -380,6 +380,66 @@ TEST(VelmontSim, RunsTheCalibrationExampleTheSameEachTime) {
     EXPECT_TRUE(written[0] == written[1]);
 }
 
+// A host whose input ends while a calibration runs on the virtual clock ends (the run
+// stops as the plug-in goes), and nobody ended the run: its request stays, and the next
+// host on the same files asks and resumes it to its end.
+TEST(VelmontSim, AHostEndingMidCalibrationEndsAndLeavesTheRunToResume) {
+    test::TempFolder root;
+    const std::filesystem::path start = root.path() / "start.jsonl";
+    std::ofstream(start) << R"({"id":1,"op":"call","name":"Install","args":[1,0,0]}
+{"id":2,"op":"form","number":201,"select":{"id":201,"index":3}}
+{"id":3,"op":"form","number":204,"click":210}
+{"id":4,"op":"form","number":207,"select":{"id":201,"index":1}}
+{"id":5,"op":"form","number":216,"click":221}
+{"id":6,"op":"choose","paths":["C:\\KvSorrel\\Vireo\\TempCal\\chip.cal"]}
+{"id":7,"op":"form","number":207,"select":{"id":201,"index":2}}
+{"id":8,"op":"form","number":210,"type":{"id":208,"text":"300"}}
+{"id":9,"op":"form","number":210,"type":{"id":209,"text":"340"}}
+{"id":10,"op":"form","number":210,"click":254}
+{"id":11,"op":"form","number":210,"type":{"id":230,"text":"10"}}
+{"id":12,"op":"answer","answers":["yes"]}
+{"id":13,"op":"form","number":207,"click":205}
+{"id":14,"op":"clock","advanceMs":1800000}
+)";
+    const std::filesystem::path resume = root.path() / "resume.jsonl";
+    std::ofstream(resume) << R"({"id":1,"op":"call","name":"Install","args":[1,0,0]}
+{"id":2,"op":"answer","answers":["yes"]}
+{"id":3,"op":"form","number":201,"select":{"id":201,"index":3}}
+{"id":4,"op":"form","number":204,"click":210}
+{"id":5,"op":"calibration","wait":true}
+{"id":6,"op":"boxes"}
+)";
+    const std::filesystem::path folder = root.path() / "C" / "KvSorrel" / "Vireo" / "TempCal";
+    {
+        SimProcess sim(replayed(
+            {"--host", "larkin", "--root", root.path().string(), "--script", start.string()}));
+        while (!sim.receiveAny().is_null()) {
+        }
+        const int status = sim.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "chip.run"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "chip.cal"));
+    SimProcess sim(replayed(
+        {"--host", "larkin", "--root", root.path().string(), "--script", resume.string()}));
+    std::string asked;
+    Json outcome;
+    for (Json line = sim.receiveAny(); !line.is_null(); line = sim.receiveAny()) {
+        if (asInteger(member(line, "id")) == 5) {
+            outcome = member(line, "outcome");
+        } else if (asInteger(member(line, "id")) == 6 && !member(line, "boxes").empty()) {
+            asked = asString(member(member(line, "boxes")[0], "text"));
+        }
+    }
+    EXPECT_TRUE(
+        asked.starts_with("An interrupted calibration of "
+                          "C:\\KvSorrel\\Vireo\\TempCal\\chip.cal was found."))
+        << asked;
+    EXPECT_EQ(asString(outcome), "completed");
+    EXPECT_FALSE(std::filesystem::exists(folder / "chip.run"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "chip.cal"));
+}
+
 // A run's request left beside its table after a crash: opening the calibration dialog asks
 // about it as any box, and "calibration" names it as resumable once the dialog shows that
 // table.

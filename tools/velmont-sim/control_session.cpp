@@ -84,8 +84,8 @@ void ControlSession::handleSubmitted(Submitted submitted) {
 // line before them waits its turn, or they waited theirs.
 bool ControlSession::servesTheWait(const Submitted& submitted) const {
     static const std::set<std::string, std::less<>> kServedBySequences = {
-        "form",     "hello", "hostCalls", "hostState", "boxes",
-        "choosers", "forms", "readFile",  "help",      "listFolder"};
+        "form",  "hello",    "hostCalls",  "hostState", "boxes",     "choosers",
+        "forms", "readFile", "listFolder", "help",      "instrument"};
     const auto request = parseJson(submitted.line);
     const std::string op = request && request->is_object() ? asString(member(*request, "op")) : "";
     // Never held, so that what waits can always be answered: an answer given ahead is kept

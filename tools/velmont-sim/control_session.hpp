@@ -26,7 +26,9 @@
 #include "sim/canlink/sim_can_control.hpp"
 #include "sim/canlink/stream_age_script.hpp"
 #include "sim/canlink/withholding_library.hpp"
+#include "sim/host/instrument_view.hpp"
 #include "sim/host/platform_follower.hpp"
+#include "sim/host/reading_script.hpp"
 #include "sim/host/sim_host.hpp"
 #include "sim/host/simulated_sample.hpp"
 
@@ -66,6 +68,10 @@ struct SessionParts {
     // What the plug-in's next watch of the bridge module's streams hears of their age
     // (the platform's services carry it); null: nothing.
     sim::StreamAgeScript* streamAges = nullptr;
+    // Readings scripted ahead of the simulated instrument's and what the plug-in told its
+    // instrument (the platform's services carry both); null: none.
+    sim::ReadingScript* readings = nullptr;
+    sim::InstrumentView* instrument = nullptr;
 };
 
 // The line-oriented JSON control protocol of the replacement host (docs/control-protocol.md).
@@ -160,6 +166,8 @@ class ControlSession {
     Json qmap(const Json& request);
     Json sequence(const Json& request);
     Json sample(const Json& request);
+    Json readings(const Json& request);
+    Json instrument(const Json& request);
     // The "followPlatform" setting of the CAN module; false when the value is no 0 or 1.
     bool setFollowPlatform(double value);
     bool setStaleTicks(double value);

@@ -316,8 +316,11 @@ int run(const Options& options) {
     // No sample is on the chip until the "sample" request mounts one.
     sim::SimulatedSample sample;
     sim::StreamAgeScript streamAges;
+    sim::ReadingScript readings;
+    sim::InstrumentView instrumentView;
     platform::ScopedServices services({&clock, &loop, &files, &config, &processes, &library, &ui,
-                                       &forms, seed, &sample, &streamAges});
+                                       &forms, seed, &sample, &streamAges, &readings,
+                                       &instrumentView});
     if (options.rotatorWindow) {
         processes.windows().add("Rotator");
     }
@@ -382,7 +385,9 @@ int run(const Options& options) {
                                        virtualClock ? &*virtualClock : nullptr,
                                        options.sequenceFolders,
                                        &sample,
-                                       &streamAges},
+                                       &streamAges,
+                                       &readings,
+                                       &instrumentView},
                                       emit);
         session.setListener({[&](const tools::Json& request) {
                                  startOwnLine();
@@ -440,6 +445,11 @@ int run(const Options& options) {
             RequestReader reader(fd, session, !options.http || !options.script.empty());
             loop.run();
         }
+        // No request drives the clock from here on: what the plug-in still does on its way
+        // out (a run told to abort reaching its next stop) needs time to pass.
+        if (virtualClock) {
+            virtualClock->setRunsFreely(true);
+        }
         if (console) {
             console->stop();  // requests still waiting get their refusal
         }
@@ -455,6 +465,9 @@ int run(const Options& options) {
         }
     }
     option.reset();
+    // Letting go of the option may end a run, whose last acts are posted to the loop: they
+    // run (and find their window gone) while the module's code is still loaded.
+    loop.processPending();
     automation::ClassRegistry::freeUnusedLibraries();
     return 0;
 }

@@ -50,6 +50,7 @@ void CDlgCalSeq::createWindow(platform::FormInstance& owner) {
 
 void CDlgCalSeq::destroyWindow() {
     if (worker_.busy()) {
+        stop_.pluginLeaving = true;
         stop_.abortRequested = true;
         stop_.gate.wake();
         worker_.waitForReturn();
@@ -161,6 +162,9 @@ void CDlgCalSeq::endPausing() {
 
 void CDlgCalSeq::runReturned(CalibrationOutcome outcome) {
     returned_ = true;
+    if (stop_.pluginLeaving) {
+        return;  // the window goes with the plug-in
+    }
     std::string tablePath;
     {
         std::lock_guard lock(mutex_);

@@ -42,6 +42,17 @@ constexpr MemberRule kSampleParameters[] = {{"C", T::Number},
                                             {"theta1", T::Number}};
 constexpr MemberRule kSample[] = {{"set", T::Record, T::Anything, kSampleParameters},
                                   {"clear", T::Flag}};
+// A value is a number or a text the handler knows ("readFailed", "nan", "inf").
+constexpr MemberRule kReadingRecord[] = {
+    {"imbalance", T::Anything},        {"resistance", T::Anything},
+    {"userTemperature", T::Anything},  {"coil", T::Anything},
+    {"temperature", T::Anything},      {"field", T::Anything},
+    {"position", T::Anything},         {"pressure", T::Anything},
+    {"blockTemperature", T::Anything}, {"temperatureStatus", T::Anything},
+    {"fieldStatus", T::Anything}};
+constexpr MemberRule kReadings[] = {{"queue", T::List, T::Record, kReadingRecord},
+                                    {"latest", T::Record, T::Anything, kReadingRecord},
+                                    {"clear", T::Flag}};
 constexpr MemberRule kLibrary[] = {
     {"withhold", T::Text}, {"withholdEntry", T::Text}, {"clear", T::Flag}};
 constexpr MemberRule kWriteFile[] = {{"path", T::Text}, {"text", T::Text}};
@@ -100,6 +111,8 @@ std::span<const ControlSession::Op> ControlSession::ops() {
         {"library", &ControlSession::library, kLibrary},
         {"controller", &ControlSession::controller, kController},
         {"sample", &ControlSession::sample, kSample},
+        {"readings", &ControlSession::readings, kReadings},
+        {"instrument", &ControlSession::instrument, {}},
         {"calibration", &ControlSession::calibration, kCalibration},
         {"sequence", &ControlSession::sequence, kSequence},
         {"quit", &ControlSession::quit, {}},
