@@ -12,8 +12,8 @@
 #include "platform/library.hpp"
 #include "platform/processes.hpp"
 #include "platform/sample_torque.hpp"
-#include "platform/stream_ages.hpp"
 #include "platform/scripted_readings.hpp"
+#include "platform/stream_ages.hpp"
 #include "platform/ui_services.hpp"
 
 namespace vireo::platform {
