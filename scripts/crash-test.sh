@@ -48,8 +48,10 @@ logDir="C/KvSorrel/Vireo/LogFiles"
     echo '{"id":5,"op":"quit"}'
 } >"$work/sequence.jsonl"
 
-# A short User Defined calibration: 11 ramp-down steps, 5 calibration temperatures.
-cat >"$work/calibration.jsonl" <<EOF
+# The first requests of a calibration: install, Create New, the table chip.cal and the
+# chip number $1.
+calibrationStart() {
+    cat <<EOF
 {"id":1,"op":"hello"}
 {"id":2,"op":"call","name":"Install","args":[1,0,0]}
 {"id":3,"op":"form","number":201,"select":{"id":201,"index":3}}
@@ -57,7 +59,14 @@ cat >"$work/calibration.jsonl" <<EOF
 {"id":5,"op":"form","number":207,"select":{"id":201,"index":1}}
 {"id":6,"op":"form","number":216,"click":221}
 {"id":7,"op":"choose","paths":["$cal\\\\chip.cal"]}
-{"id":8,"op":"form","number":216,"type":{"id":227,"text":"VX-9"}}
+{"id":8,"op":"form","number":216,"type":{"id":227,"text":"$1"}}
+EOF
+}
+
+# A short User Defined calibration: 11 ramp-down steps, 5 calibration temperatures.
+{
+    calibrationStart VX-9
+    cat <<EOF
 {"id":9,"op":"form","number":207,"select":{"id":201,"index":2}}
 {"id":10,"op":"form","number":210,"type":{"id":208,"text":"300"}}
 {"id":11,"op":"form","number":210,"type":{"id":209,"text":"340"}}
@@ -68,22 +77,18 @@ cat >"$work/calibration.jsonl" <<EOF
 {"id":16,"op":"calibration","wait":true}
 {"id":17,"op":"quit"}
 EOF
+} >"$work/calibration.jsonl"
 
 # The default Fine run, 1.9 to 350 K at 90000 Oe, as the calibration example sets it up.
-cat >"$work/fine.jsonl" <<EOF
-{"id":1,"op":"hello"}
-{"id":2,"op":"call","name":"Install","args":[1,0,0]}
-{"id":3,"op":"form","number":201,"select":{"id":201,"index":3}}
-{"id":4,"op":"form","number":204,"click":210}
-{"id":5,"op":"form","number":207,"select":{"id":201,"index":1}}
-{"id":6,"op":"form","number":216,"click":221}
-{"id":7,"op":"choose","paths":["$cal\\\\chip.cal"]}
-{"id":8,"op":"form","number":216,"type":{"id":227,"text":"VX-7"}}
+{
+    calibrationStart VX-7
+    cat <<EOF
 {"id":9,"op":"answer","answers":["yes"]}
 {"id":10,"op":"form","number":207,"click":205}
 {"id":11,"op":"calibration","wait":true}
 {"id":12,"op":"quit"}
 EOF
+} >"$work/fine.jsonl"
 
 # After a killed calibration: the calibration dialog finds the interrupted run and asks;
 # Yes resumes it.
@@ -279,6 +284,15 @@ runSim() {
     return 1
 }
 
+# killAt BASE SCRIPT MS: runs the script on a copy of the base root in $work/run and kills
+# it after MS milliseconds; fails when it had ended first.
+killAt() {
+    local root="$work/run"
+    rm -rf "$root"
+    cp -a "$work/base/$1" "$root"
+    runSim "$root" "$work/$2.jsonl" "$work/run.log" "$(printf '%d.%03d' $(($3 / 1000)) $(($3 % 1000)))"
+}
+
 # Milliseconds a reference run of a script takes.
 timeRun() {
     local start end
@@ -318,15 +332,15 @@ killRuns() {
     while ((done < kills_each)); do
         ((++tries <= kills_each * 4)) || { fail "$kind: the runs ended before their kill"; return; }
         local ms=$(((RANDOM * 32768 + RANDOM) % span))
-        local root="$work/run"
-        rm -rf "$root"
-        cp -a "$work/base/$kind" "$root"
-        runSim "$root" "$work/$kind.jsonl" "$work/run.log" "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))" ||
+        if ! killAt "$kind" "$kind" "$ms"; then
+            # Runs take less time than the reference run did on a busier moment.
+            ((ms < 1)) || span=$ms
             continue
+        fi
         done=$((done + 1))
         kills=$((kills + 1))
         local before=$failures
-        "$check" "$root" "$kind kill $done at ${ms} ms" || true
+        "$check" "$work/run" "$kind kill $done at ${ms} ms" || true
         ((failures > before)) || consistent=$((consistent + 1))
     done
 }
@@ -357,13 +371,15 @@ grep -q '"outcome":"completed"' "$work/ref-fine.log" ||
     { echo "crash: the reference Fine run did not complete" >&2; exit 1; }
 fineResumed=0
 for ((point = 1; point <= fine_points; point++)); do
-    ms=$((fineMs * point / (fine_points + 1)))
+    for ((attempt = 1; ; attempt++)); do
+        ms=$((fineMs * point / (fine_points + 1)))
+        killAt calibration fine "$ms" && break
+        # The run ended first: runs take less time than the reference run did.
+        ((attempt < 4)) || { fail "Fine kill $point at ${ms} ms: the run ended before its kill"; continue 2; }
+        fineMs=$((fineMs * 3 / 4))
+    done
     what="Fine kill $point at ${ms} ms"
     root="$work/run"
-    rm -rf "$root"
-    cp -a "$work/base/calibration" "$root"
-    runSim "$root" "$work/fine.jsonl" "$work/run.log" "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))" ||
-        { fail "$what: the run ended before its kill"; continue; }
     kills=$((kills + 1))
     before=$failures
     checkRaw "$root/$calDir/chip.DAT" "$what" && checkErrorLog "$root/$calDir/CalError.log" "$what" &&
