@@ -83,7 +83,10 @@ class FileMoments {
                     file->second = change.data;
                     break;
                 case FileChange::Kind::Appended:
-                    file->second = file->second.value_or("") + change.data;
+                    if (!file->second) {
+                        file->second.emplace();
+                    }
+                    file->second->append(change.data);
                     break;
                 case FileChange::Kind::Removed:
                     file->second.reset();
