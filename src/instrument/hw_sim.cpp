@@ -1,6 +1,7 @@
 #include "instrument/hw_sim.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/helpers/time_stamp.hpp"
 #include "core/hostlink/host_link.hpp"
@@ -28,14 +29,18 @@ constexpr int64_t kMostCatchUpSteps = 1000;
 
 using platform::ReadingMember;
 
-// The script's value for this read in place of the model's; a scripted failure reads as a
-// failed read does on the hardware.
-double scripted(ReadingMember member, double model) {
+// The script's value for this read, if it gives one; a scripted failure reads as a failed
+// read does on the hardware.
+std::optional<double> scriptedValue(ReadingMember member) {
     const auto value = platform::scriptedReading(member);
     if (!value) {
-        return model;
+        return std::nullopt;
     }
     return value->readFailed ? READ_FAILED : value->number;
+}
+
+double scripted(ReadingMember member, double model) {
+    return scriptedValue(member).value_or(model);
 }
 
 // A status has no failed value of its own: a failed read knows no state.
@@ -238,8 +243,9 @@ int CHW_Sim::fieldStatus() {
 }
 
 double CHW_Sim::readImbalance() {
-    if (const auto value = platform::scriptedReading(ReadingMember::Imbalance)) {
-        return value->readFailed ? READ_FAILED : value->number;
+    // The model's imbalance draws noise and may ask the host: only when the script is silent.
+    if (const auto value = scriptedValue(ReadingMember::Imbalance)) {
+        return *value;
     }
     return modelImbalance();
 }

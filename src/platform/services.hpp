@@ -43,9 +43,6 @@ struct Services {
     InstrumentWatch* instrumentWatch = nullptr;
 };
 
-// The script's value for this read of a simulated source's member, if a script is in force.
-inline std::optional<ScriptedValue> scriptedReading(ReadingMember member);
-
 // The backends in force. Members left null in a replacement fall back to the defaults.
 const Services& services();
 
@@ -71,6 +68,7 @@ const Services& defaultServices();
 // The default file root: $VIREO_ROOT, else "vireo-root" in the working folder.
 std::filesystem::path defaultFileRoot();
 
+// The script's value for this read of a simulated source's member, if a script is in force.
 inline std::optional<ScriptedValue> scriptedReading(ReadingMember member) {
     ScriptedReadings* readings = services().readings;
     return readings != nullptr ? readings->take(member) : std::nullopt;
